@@ -1,0 +1,26 @@
+# Helpers shared by the folders. Every product library is built once per variant, because the
+# generated interface header differs between the URL-file and the spreadsheet build.
+
+set(TALVEX_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+
+# talvex_add_library(<area> SOURCES <files...> [DEPS <areas...>] [SYSTEM_LIBS <libs...>])
+# makes talvex_<area>_<variant> for each variant.
+function(talvex_add_library area)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSTEM_LIBS" ${ARGN})
+  foreach(variant IN LISTS TALVEX_VARIANTS)
+    set(target talvex_${area}_${variant})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${TALVEX_GENERATED_DIR}/${variant})
+    target_link_libraries(${target} PUBLIC talvex_options talvex_ids_${variant})
+    if(variant STREQUAL "sheet")
+      target_compile_definitions(${target} PUBLIC TALVEX_SPREADSHEET=1)
+    endif()
+    foreach(dep IN LISTS ARG_DEPS)
+      target_link_libraries(${target} PUBLIC talvex_${dep}_${variant})
+    endforeach()
+    if(ARG_SYSTEM_LIBS)
+      target_link_libraries(${target} PUBLIC ${ARG_SYSTEM_LIBS})
+    endif()
+    add_dependencies(${target} talvex_idl_${variant})
+  endforeach()
+endfunction()

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds both variants and runs the whole test suite under Wine and Xvfb:
+# a fresh Wine prefix per variant inside the build tree, one kept wineserver per prefix for the
+# run, the loopback fixture web server, then ctest. Extra arguments go to ctest (e.g. -R seal).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TALVEX_BUILD_DIR:-$root/build}
+jobs=${TALVEX_JOBS:-$(nproc)}
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+        -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON >/dev/null
+fi
+cmake --build "$build" -j"$jobs"
+
+if [ -z "${TALVEX_IN_XVFB:-}" ]; then
+  export TALVEX_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+source "$root/scripts/wine-env.sh"
+talvex_wine_env "$build"
+
+cleanup() {
+  [ -n "${http_pid:-}" ] && kill "$http_pid" 2>/dev/null || true
+  for v in url sheet reg; do WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+start=$(date +%s)
+talvex_fresh_prefixes "$build"
+echo "run-tests: prefixes ready in $(( $(date +%s) - start ))s"
+
+rm -f "$build/http.port"
+python3 "$root/tests/fixtures/http_server.py" --port-file "$build/http.port" \
+        --store-dir "$root/tests/fixtures/store" </dev/null >"$build/http.log" 2>&1 &
+http_pid=$!
+for _ in $(seq 100); do [ -s "$build/http.port" ] && break; sleep 0.05; done
+export TALVEX_HTTP_PORT=$(cat "$build/http.port")
+
+export WINEPREFIX="$build/wine/url"
+cd "$build"
+set +e
+ctest --output-on-failure -j"$jobs" --timeout 300 "$@"
+status=$?
+set -e
+echo "run-tests: finished in $(( $(date +%s) - start ))s"
+exit $status

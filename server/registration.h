@@ -1,0 +1,39 @@
+#pragma once
+// Self-registration from registry tables: what each class writes under HKEY_CLASSES_ROOT and
+// how it is taken away again.
+#include <windows.h>
+
+#include <cstddef>
+
+namespace talvex::server {
+
+enum class KeyRule {
+  kPlain,        // created or opened; removed with its class on unregistration
+  kRemoveFirst,  // deleted with everything below it before it is created again
+  kNeverRemove,  // shared by all classes (HKEY_CLASSES_ROOT\CLSID)
+};
+
+struct RegistryEntry {
+  const char* key;         // relative to HKEY_CLASSES_ROOT
+  const char* value_name;  // null for the key's default value
+  const char* data;        // null for a key without value; "%MODULE%" stands for the module path
+  KeyRule rule;
+};
+
+struct RegistrationScript {
+  const RegistryEntry* entries;
+  size_t count;
+};
+
+// Writes the script's keys and values; the first failure stops it and is returned.
+HRESULT RegisterScript(const RegistrationScript& script, const char* module_path) noexcept;
+// Deletes every key the script names, with all it holds, except those never removed.
+void UnregisterScript(const RegistrationScript& script) noexcept;
+
+// The library file's path in short form, as the registration writes it.
+HRESULT GetModulePathForRegistration(HINSTANCE instance, char* path, size_t size) noexcept;
+
+HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept;
+void UnregisterTypeLibrary(HINSTANCE instance) noexcept;
+
+}  // namespace talvex::server

@@ -1,0 +1,4 @@
+#pragma once
+#define IDS_PROJNAME 100
+#define IDB_QUORWORDCTRL 102
+#define IDB_QUORSETUPCTRL 104

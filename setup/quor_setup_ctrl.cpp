@@ -1,0 +1,24 @@
+#include "setup/quor_setup_ctrl.h"
+
+namespace talvex::setup {
+
+QuorSetupCtrl::QuorSetupCtrl() : property_notify_(this, IID_IPropertyNotifySink) { points_.Add(&property_notify_); }
+
+HRESULT QuorSetupCtrl::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
+  return fw::ComObject<QuorSetupCtrl>::CreateInstance(outer, iid, out);
+}
+
+void* QuorSetupCtrl::FindInterface(REFIID iid) noexcept {
+  if (::IsEqualIID(iid, IID_IQuorSetupCtrl) || ::IsEqualIID(iid, IID_IDispatch))
+    return static_cast<IQuorSetupCtrl*>(this);
+  if (::IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+  if (::IsEqualIID(iid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
+  if (::IsEqualIID(iid, IID_IProvideClassInfo2) || ::IsEqualIID(iid, IID_IProvideClassInfo))
+    return static_cast<IProvideClassInfo2*>(this);
+  if (::IsEqualIID(iid, IID_IObjectSafety)) return static_cast<IObjectSafety*>(this);
+  return nullptr;
+}
+
+STDMETHODIMP QuorSetupCtrl::SetupQuorClient(BSTR) { return E_NOTIMPL; }
+
+}  // namespace talvex::setup

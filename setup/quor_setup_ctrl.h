@@ -1,0 +1,33 @@
+#pragma once
+// The setup control.
+#include <windows.h>
+
+#include "framework/com_object.h"
+#include "framework/connection_point_container.h"
+#include "framework/dual_dispatch.h"
+#include "framework/object_safety.h"
+#include "framework/provide_class_info.h"
+#include "framework/support_error_info.h"
+#include "talvex.h"
+
+namespace talvex::setup {
+
+class QuorSetupCtrl : public fw::ObjectRoot,
+                      public fw::DualDispatch<IQuorSetupCtrl, &IID_IQuorSetupCtrl>,
+                      public fw::SupportErrorInfo<&IID_IQuorSetupCtrl>,
+                      public fw::ProvideClassInfo2<&CLSID_QuorSetupCtrl, &DIID__IQuorSetupCtrlEvents>,
+                      public fw::ObjectSafety<QuorSetupCtrl>,
+                      public fw::ConnectionPointContainer {
+ public:
+  QuorSetupCtrl();
+  static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
+  void* FindInterface(REFIID iid) noexcept;
+
+  STDMETHODIMP SetupQuorClient(BSTR SetupList) override;
+
+ private:
+  // The events interface has no connection point of its own.
+  fw::ConnectionPoint property_notify_;
+};
+
+}  // namespace talvex::setup

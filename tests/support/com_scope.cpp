@@ -1,0 +1,33 @@
+#include "tests/support/com_scope.h"
+
+#include <oleauto.h>
+
+#include <vector>
+
+namespace talvex::test {
+
+HRESULT CreateByProgId(const wchar_t* progid, REFIID iid, void** out) {
+  CLSID clsid;
+  HRESULT hr = ::CLSIDFromProgID(progid, &clsid);
+  if (FAILED(hr)) return hr;
+  return ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid, out);
+}
+
+HRESULT InvokeByName(IDispatch* object, const wchar_t* name, VARIANT* args, UINT count, VARIANT* result) {
+  DISPID id = 0;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  // Automation passes arguments last first.
+  std::vector<VARIANT> reversed(args, args + count);
+  std::vector<VARIANT> ordered(reversed.rbegin(), reversed.rend());
+  DISPPARAMS params = {ordered.empty() ? nullptr : ordered.data(), nullptr, count, 0};
+  VARIANT ignored;
+  ::VariantInit(&ignored);
+  hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result ? result : &ignored,
+                      nullptr, nullptr);
+  ::VariantClear(&ignored);
+  return hr;
+}
+
+}  // namespace talvex::test

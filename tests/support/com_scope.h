@@ -1,0 +1,28 @@
+#pragma once
+// COM for a test thread, and objects created by ProgID as a late-bound caller would.
+#include <windows.h>
+#include <objbase.h>
+
+#include <string>
+
+namespace talvex::test {
+
+class ComScope {
+ public:
+  explicit ComScope(bool ole = false) : ole_(ole) { hr_ = ole ? ::OleInitialize(nullptr) : ::CoInitialize(nullptr); }
+  ~ComScope() {
+    if (SUCCEEDED(hr_)) ole_ ? ::OleUninitialize() : ::CoUninitialize();
+  }
+  HRESULT result() const { return hr_; }
+
+ private:
+  bool ole_;
+  HRESULT hr_;
+};
+
+HRESULT CreateByProgId(const wchar_t* progid, REFIID iid, void** out);
+
+// Calls a method by name through IDispatch with BSTR/long arguments given as VARIANTs, in order.
+HRESULT InvokeByName(IDispatch* object, const wchar_t* name, VARIANT* args, UINT count, VARIANT* result = nullptr);
+
+}  // namespace talvex::test

@@ -1,0 +1,49 @@
+#include "transfer/quor_file_ctrl.h"
+
+#include "document/completion_signal.h"
+#include "transfer/transfer_methods.h"
+
+namespace talvex::transfer {
+
+HRESULT QuorFileCtrl::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
+  return fw::ComObject<QuorFileCtrl>::CreateInstance(outer, iid, out);
+}
+
+void* QuorFileCtrl::FindInterface(REFIID iid) noexcept {
+  if (::IsEqualIID(iid, IID_IQuorFileCtrl) || ::IsEqualIID(iid, IID_IDispatch))
+    return static_cast<IQuorFileCtrl*>(this);
+  if (::IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
+  return nullptr;
+}
+
+STDMETHODIMP QuorFileCtrl::DownloadFile(BSTR ServerFile, BSTR LocalFile) {
+  return transfer::DownloadFile(ServerFile, LocalFile);
+}
+
+STDMETHODIMP QuorFileCtrl::UploadFile(BSTR ServerFile, BSTR LocalFile, BSTR ResponseFile) {
+  return transfer::UploadFile(ServerFile, LocalFile, ResponseFile);
+}
+
+STDMETHODIMP QuorFileCtrl::UploadInfo(BSTR ServerFile, BSTR InfoContent, BSTR ResponseFile) {
+  return transfer::UploadInfo(ServerFile, InfoContent, ResponseFile);
+}
+
+STDMETHODIMP QuorFileCtrl::PostMsg() { return document::PostMsg(); }
+
+STDMETHODIMP QuorFileCtrl::PrepareSealSign(BSTR FileName, LONG PictureColor, LONG PictureWidth,
+                                           LONG PictureHeight) {
+  return seal::PrepareSealSign(FileName, PictureColor, PictureWidth, PictureHeight);
+}
+
+STDMETHODIMP QuorFileCtrl::SaveFileDialog(BSTR ServerFile, BSTR LocalFile) {
+  return transfer::SaveFileDialog(ServerFile, LocalFile);
+}
+
+STDMETHODIMP QuorFileCtrl::StringToImage(BSTR FileString, LONG PictureColor, LONG PictureWidth,
+                                         LONG PictureHeight) {
+  return seal::StringToImage(seal_, FileString, PictureColor, PictureWidth, PictureHeight);
+}
+
+STDMETHODIMP QuorFileCtrl::PostCancelMsg() { return document::PostCancelMsg(); }
+
+}  // namespace talvex::transfer
