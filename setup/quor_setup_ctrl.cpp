@@ -1,5 +1,7 @@
 #include "setup/quor_setup_ctrl.h"
 
+#include "setup/setup_quor_client.h"
+
 namespace talvex::setup {
 
 QuorSetupCtrl::QuorSetupCtrl() : property_notify_(this, IID_IPropertyNotifySink) { points_.Add(&property_notify_); }
@@ -19,6 +21,6 @@ void* QuorSetupCtrl::FindInterface(REFIID iid) noexcept {
   return nullptr;
 }
 
-STDMETHODIMP QuorSetupCtrl::SetupQuorClient(BSTR) { return E_NOTIMPL; }
+STDMETHODIMP QuorSetupCtrl::SetupQuorClient(BSTR SetupList) { return setup::SetupQuorClient(SetupList); }
 
 }  // namespace talvex::setup
