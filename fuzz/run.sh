@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets natively with clang (libFuzzer, ASan, UBSan) and runs
+# each for the given number of seconds (default 30). Findings end the run with
+# a non-zero status; crash inputs land in the build folder.
+#   fuzz/run.sh [seconds]        FUZZ_BUILD_DIR overrides fuzz/out
+set -euo pipefail
+
+seconds=${1:-30}
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+out=${FUZZ_BUILD_DIR:-$root/fuzz/out}
+mkdir -p "$out"
+
+cxx=${CXX_FUZZ:-clang++}
+flags=(-std=c++17 -g -O1 -I"$root" -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+
+"$cxx" "${flags[@]}" "$root/fuzz/base64_fuzz.cpp" "$root/seal/base64_codec.cpp" -o "$out/base64_fuzz"
+"$cxx" "${flags[@]}" "$root/fuzz/picture_fuzz.cpp" "$root/seal/picture_check.cpp" -o "$out/picture_fuzz"
+"$cxx" -std=c++17 -O1 -I"$root" -fsanitize=address,undefined \
+    "$root/fuzz/make_seeds.cpp" "$root/seal/base64_codec.cpp" -o "$out/make_seeds"
+
+mkdir -p "$out/corpus/picture" "$out/corpus/base64" "$out/findings"
+"$out/make_seeds" "$out/corpus/picture" "$out/corpus/base64"
+
+status=0
+run() {
+    local target=$1 corpus=$2 max_len=$3
+    echo "== $target for ${seconds}s"
+    (cd "$out/findings" && "$out/$target" -max_total_time="$seconds" -max_len="$max_len" \
+        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$out/corpus/$corpus") \
+        >"$out/$target.log" 2>&1 || status=1
+    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb|ERROR|SUMMARY' "$out/$target.log" || true
+}
+run picture_fuzz picture 8192
+run base64_fuzz base64 16384
+[ "$status" -eq 0 ] && echo "fuzz: no findings" || echo "fuzz: FINDINGS, see $out/findings and $out/*.log"
+exit "$status"
