@@ -78,6 +78,42 @@ TEST_F(Identity, DispatchIsTheDualInterfaceServedFromTheTypeLibrary) {
   }
 }
 
+struct ThreadResult {
+  ITypeInfo* info = nullptr;
+};
+
+DWORD WINAPI TypeInfoOnNewThread(void* arg) {
+  ComScope com;
+  com_ptr<IDispatch> object;
+  if (SUCCEEDED(CreateByProgId(L"Talvex.QuorFileCtrl", IID_IDispatch, object.put_void())))
+    object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &static_cast<ThreadResult*>(arg)->info);
+  return 0;
+}
+
+// One type description per interface and process, whichever object or thread asks.
+TEST_F(Identity, TypeDescriptionsAreLoadedOncePerProcess) {
+  auto type_info_of = [](const wchar_t* progid) {
+    com_ptr<IDispatch> object;
+    com_ptr<ITypeInfo> info;
+    if (SUCCEEDED(CreateByProgId(progid, IID_IDispatch, object.put_void())))
+      object->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.put());
+    return info;
+  };
+  com_ptr<ITypeInfo> first = type_info_of(L"Talvex.QuorFileCtrl");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(type_info_of(L"Talvex.QuorFileCtrl.1").get(), first.get());
+
+  ThreadResult results[4];
+  HANDLE threads[4];
+  for (int i = 0; i < 4; ++i) threads[i] = ::CreateThread(nullptr, 0, &TypeInfoOnNewThread, &results[i], 0, nullptr);
+  ::WaitForMultipleObjects(4, threads, TRUE, 30000);
+  for (int i = 0; i < 4; ++i) {
+    ::CloseHandle(threads[i]);
+    EXPECT_EQ(results[i].info, first.get());
+    if (results[i].info) results[i].info->Release();
+  }
+}
+
 TEST_F(Identity, MethodNamesResolveInAnyLetterCase) {
   com_ptr<IDispatch> file;
   ASSERT_EQ(CreateByProgId(L"Talvex.QuorFileCtrl", IID_IDispatch, file.put_void()), S_OK);

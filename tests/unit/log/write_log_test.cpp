@@ -42,7 +42,9 @@ TEST_F(WriteLogTest, EntriesAreAnEmptyLineATimeStampAndTheMessage) {
   ASSERT_GE(text.size(), 2u);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+    if (text[i] == '\n') {
+      EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF at " << i;
+    }
   }
   ASSERT_EQ(text.substr(0, 3), "\r\n ");
   // " YYYY-MM-DD HH:MM:SS.mmm": every field zero-padded to its width.
