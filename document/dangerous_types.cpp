@@ -1,0 +1,57 @@
+#include "document/dangerous_types.h"
+
+#include <shlwapi.h>
+
+#include <cstring>
+#include <string>
+
+#include "win/ansi_text.h"
+
+namespace talvex::document {
+namespace {
+
+// Types that start a program, a script or an installer when the shell opens them.
+const char* const kCodeTypes[] = {
+    ".exe", ".com", ".bat", ".cmd", ".scr", ".pif", ".cpl", ".msi", ".msp", ".mst", ".lnk", ".reg",
+    ".hta", ".js",  ".jse", ".vbs", ".vbe", ".wsf", ".wsh", ".ws",  ".wsc", ".ps1", ".ps1xml", ".ps2",
+    ".psc1", ".psm1", ".jar", ".application", ".gadget", ".inf", ".ins", ".isp", ".msc", ".scf", ".sct",
+    ".shb", ".shs", ".url", ".vb", ".appref-ms", ".chm", ".hlp", ".mde", ".mda", ".ade", ".adp", ".crt",
+    ".settingcontent-ms", ".library-ms", ".search-ms", ".diagcab", ".msh", ".mshxml", ".msh1", ".msh2",
+    ".pl", ".py", ".pyw", ".rb", ".xbap", ".website"};
+
+// The type the shell will see: the last extension of the name, without the trailing dots and
+// blanks that the file system drops ("x.pdf.exe. " opens as an ".exe").
+std::string Canonical(const char* extension) {
+  std::string text(extension);
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  const std::string::size_type dot = text.find_last_of('.');
+  if (dot != std::string::npos) text.erase(0, dot);
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+}  // namespace
+
+ShellTypeTest& ShellTypeTestSeam() noexcept {
+  static ShellTypeTest seam = {&::AssocIsDangerous};
+  return seam;
+}
+
+bool RunsCodeWhenOpened(const char* extension) noexcept {
+  if (!extension) return false;
+  try {
+    const std::wstring wide = win::WideFromAnsi(extension);
+    if (ShellTypeTestSeam().assoc_is_dangerous(wide.c_str())) return true;
+    const std::string canonical = Canonical(extension);
+    for (const char* type : kCodeTypes) {
+      if (canonical == type) return true;
+    }
+    return false;
+  } catch (...) {
+    return true;  // when in doubt, do not open
+  }
+}
+
+}  // namespace talvex::document
