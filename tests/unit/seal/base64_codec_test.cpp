@@ -1,0 +1,185 @@
+#include "seal/base64_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace talvex::seal;
+
+std::string Decoded(const std::string& text) {
+  Base64Codec codec;
+  codec.Decode(text.data(), static_cast<uint32_t>(text.size()));
+  if (codec.GetDataLength() == 0) return std::string();
+  return std::string(reinterpret_cast<const char*>(codec.GetData()), codec.GetDataLength());
+}
+
+std::string Encoded(const std::string& data) {
+  Base64Codec codec;
+  codec.Encode(reinterpret_cast<const unsigned char*>(data.data()),
+               static_cast<uint32_t>(data.size()));
+  return codec.GetTextLength() ? std::string(codec.GetText(), codec.GetTextLength())
+                               : std::string();
+}
+
+std::string WithLineBreaks(const std::string& text, size_t every) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += every) out += text.substr(i, every) + "\r\n";
+  return out;
+}
+
+struct DecodeCase {
+  const char* what;
+  std::string text;
+  std::string bytes;
+};
+
+class SealBase64Decode : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(SealBase64Decode, GivesTheBytes) {
+  EXPECT_EQ(Decoded(GetParam().text), GetParam().bytes) << GetParam().what;
+}
+
+const DecodeCase kDecodeCases[] = {
+    {"full group", "TWFu", "Man"},
+    {"one pad", "TWE=", "Ma"},
+    {"two pads", "TQ==", "M"},
+    {"unpadded final pair", "TWE", "Ma"},
+    {"unpadded final single", "TQ", "M"},
+    {"lone final character adds nothing", "TWFuT", "Man"},
+    {"lone character alone", "T", ""},
+    {"empty", "", ""},
+    {"line breaks", "TW\r\nFu\r\n", "Man"},
+    {"spaces and tabs between groups", "TWFu \tTWFu", "ManMan"},
+    {"bell and backspace dropped", "T\aW\bFu", "Man"},
+    {"vertical tab and form feed dropped", "\vTW\fFu", "Man"},
+    {"top bit set reads as without", "\xD4\xD7\xC6\xF5", "Man"},
+    {"0xC1 reads as A", "\xC1\xC1\xC1\xC1", std::string(3, '\0')},
+    {"top-bit pad", "TQ\xBD\xBD", "M"},
+    {"joined padded texts", "TQ==TWE=TWFu", "MMaMan"},
+    {"pad in first place stays 255", "=AAA", std::string("\xFC\0\0", 3)},
+    {"outside alphabet keeps its bits", "A!AA", std::string("\x03\xE0\0", 3)},
+    {"pad in third place only carries three", "TW=u", std::string("M\x60.", 3)},
+    {"pad inside a short final group counts as a value", "TQ=", std::string("M\0", 2)},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, SealBase64Decode, testing::ValuesIn(kDecodeCases));
+
+TEST(SealBase64Codec, EncodesGroupsWithPads) {
+  EXPECT_EQ(Encoded("M"), "TQ==");
+  EXPECT_EQ(Encoded("Ma"), "TWE=");
+  EXPECT_EQ(Encoded("Man"), "TWFu");
+  EXPECT_EQ(Encoded(std::string("\xFB\xFF\xBF", 3)), "+/+/");
+}
+
+TEST(SealBase64Codec, NewCodecEncodingNothingAllocatesNothing) {
+  Base64Codec codec;
+  codec.Encode(reinterpret_cast<const unsigned char*>(""), 0);
+  EXPECT_EQ(codec.GetData(), nullptr);
+  EXPECT_EQ(codec.GetText(), nullptr);
+  EXPECT_EQ(codec.GetDataLength(), 0u);
+  EXPECT_EQ(codec.GetTextLength(), 0u);
+  codec.EncodeString(nullptr);
+  codec.DecodeString(nullptr);
+  EXPECT_EQ(codec.GetText(), nullptr);
+}
+
+TEST(SealBase64Codec, NullStringLeavesTheLastResult) {
+  Base64Codec codec;
+  codec.EncodeString("Man");
+  codec.DecodeString(nullptr);
+  codec.EncodeString(nullptr);
+  EXPECT_EQ(std::string(codec.GetText()), "TWFu");
+  EXPECT_EQ(codec.GetDataLength(), 3u);
+}
+
+TEST(SealBase64Codec, BuffersGrowToTheNextStepAboveTheRequest) {
+  struct Growth {
+    uint32_t asked;
+    uint32_t capacity;
+  };
+  for (const Growth& g : {Growth{0, 0}, Growth{1, 4096}, Growth{4095, 4096}, Growth{4096, 8192},
+                          Growth{8191, 8192}, Growth{8192, 12288}}) {
+    Base64Codec codec;
+    codec.PrepareTextBuffer(g.asked);
+    codec.PrepareDataBuffer(g.asked);
+    EXPECT_EQ(codec.GetTextCapacity(), g.capacity) << g.asked;
+    EXPECT_EQ(codec.GetDataCapacity(), g.capacity) << g.asked;
+    EXPECT_EQ(codec.GetText() == nullptr, g.capacity == 0) << g.asked;
+  }
+}
+
+TEST(SealBase64Codec, BuffersNeverShrinkAndGrowOnlyWhenTooSmall) {
+  Base64Codec codec;
+  codec.PrepareTextBuffer(4095);
+  codec.PrepareTextBuffer(4096);  // fits the 4096 already held
+  EXPECT_EQ(codec.GetTextCapacity(), 4096u);
+  codec.PrepareTextBuffer(4097);
+  EXPECT_EQ(codec.GetTextCapacity(), 8192u);
+  codec.PrepareTextBuffer(10);
+  EXPECT_EQ(codec.GetTextCapacity(), 8192u);
+}
+
+TEST(SealBase64Codec, ShorterSecondOperationKeepsTheBufferAndReportsTheNewLength) {
+  Base64Codec codec;
+  const std::string longText = Encoded(std::string(9000, 'x'));
+  codec.Decode(longText.data(), static_cast<uint32_t>(longText.size()));
+  const uint32_t dataCapacity = codec.GetDataCapacity();
+  const uint32_t textCapacity = codec.GetTextCapacity();
+  ASSERT_EQ(codec.GetDataLength(), 9000u);
+
+  codec.DecodeString("TWE=");
+  EXPECT_EQ(codec.GetDataCapacity(), dataCapacity);
+  EXPECT_EQ(codec.GetTextCapacity(), textCapacity);
+  EXPECT_EQ(codec.GetDataLength(), 2u);
+  EXPECT_EQ(codec.GetTextLength(), 4u);
+  // Cleared before use: nothing of the first result lingers behind the second.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(codec.GetData()), 4),
+            std::string("Ma\0\0", 4));
+  EXPECT_EQ(std::string(codec.GetText()), "TWE=");
+}
+
+TEST(SealBase64Codec, OperationsLeaveTheirInputBehind) {
+  Base64Codec codec;
+  codec.EncodeString("Man");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(codec.GetData()), codec.GetDataLength()),
+            "Man");
+  codec.DecodeString("TW\r\nE=");
+  EXPECT_EQ(std::string(codec.GetText(), codec.GetTextLength()), "TWE=");
+}
+
+TEST(SealBase64Codec, RoundTripsRandomDataOfManyLengths) {
+  std::mt19937 random(20240601);
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 300; ++n) lengths.push_back(n);
+  for (size_t n : {3071u, 3072u, 3073u, 6143u, 6144u, 65537u, 300001u}) lengths.push_back(n);
+
+  Base64Codec codec;  // reused, so growth and clearing are exercised too
+  for (size_t n : lengths) {
+    std::string data(n, '\0');
+    for (char& c : data) c = static_cast<char>(random());
+    codec.Encode(reinterpret_cast<const unsigned char*>(data.data()), static_cast<uint32_t>(n));
+    ASSERT_EQ(codec.GetTextLength(), 4 * ((n + 2) / 3)) << n;
+    const std::string text =
+        n ? std::string(codec.GetText(), codec.GetTextLength()) : std::string();
+    ASSERT_EQ(text.find_first_of("\r\n"), std::string::npos) << n;
+    if (n) {
+      ASSERT_EQ(codec.GetText()[codec.GetTextLength()], '\0') << n;
+    }
+
+    std::string unpadded = text;
+    unpadded.erase(unpadded.find_last_not_of('=') + 1);
+    for (const std::string& form : {text, WithLineBreaks(text, 76), unpadded}) {
+      codec.Decode(form.data(), static_cast<uint32_t>(form.size()));
+      ASSERT_EQ(codec.GetDataLength(), n) << n;
+      if (n) {
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(codec.GetData()), n), data) << n;
+      }
+    }
+  }
+}
+
+}  // namespace
