@@ -19,6 +19,21 @@ BITMAPFILEHEADER MakeFileHeader(const MonochromeInfo& info) {
 }
 static_assert(sizeof(BITMAPFILEHEADER) == kFileHeaderSize, "the file header is 14 bytes on disk");
 
+// One write of a whole block with both of its tests; the step passes its own two messages.
+bool WriteBlock(HANDLE file, const void* data, DWORD size, const char* failed,
+                const char* short_write) noexcept {
+  DWORD written = 0;
+  if (!::WriteFile(file, data, size, &written, nullptr)) {
+    WriteLog(failed, ::GetLastError());
+    return false;
+  }
+  if (written != size) {
+    WriteLog(short_write, written, size);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool WriteMonochromeBitmap(const char* fileName, const MonochromeInfo& info,
@@ -30,40 +45,15 @@ bool WriteMonochromeBitmap(const char* fileName, const MonochromeInfo& info,
     WriteLog("WriteMonochromeBitmap -- CreateFile failed, LastError = %X", ::GetLastError());
     return false;
   }
-  DWORD written = 0;
-  if (!::WriteFile(file.get(), &file_header, kFileHeaderSize, &written, nullptr)) {
-    WriteLog("WriteMonochromeBitmap -- WriteFile bmpFileHeader failed, LastError = %X",
-             ::GetLastError());
-    return false;
-  }
-  if (written != kFileHeaderSize) {
-    WriteLog("WriteMonochromeBitmap -- WriteFile bmpFileHeader failed, dwWritten(%X) != %X",
-             written, kFileHeaderSize);
-    return false;
-  }
-  const DWORD info_size = sizeof(MonochromeInfo);
-  if (!::WriteFile(file.get(), &info, info_size, &written, nullptr)) {
-    WriteLog("WriteMonochromeBitmap -- WriteFile pBitmapInfo failed, LastError = %X",
-             ::GetLastError());
-    return false;
-  }
-  if (written != info_size) {
-    WriteLog("WriteMonochromeBitmap -- WriteFile pBitmapInfo failed, dwWritten(%X) != %X", written,
-             info_size);
-    return false;
-  }
-  const DWORD image_size = info.header.biSizeImage;
-  if (!::WriteFile(file.get(), pixels, image_size, &written, nullptr)) {
-    WriteLog("WriteMonochromeBitmap -- WriteFile pBitmapData failed, LastError = %X",
-             ::GetLastError());
-    return false;
-  }
-  if (written != image_size) {
-    WriteLog("WriteMonochromeBitmap -- WriteFile pBitmapData failed, dwWritten(%X) != %X", written,
-             image_size);
-    return false;
-  }
-  return true;
+  return WriteBlock(file.get(), &file_header, kFileHeaderSize,
+                    "WriteMonochromeBitmap -- WriteFile bmpFileHeader failed, LastError = %X",
+                    "WriteMonochromeBitmap -- WriteFile bmpFileHeader failed, dwWritten(%X) != %X") &&
+         WriteBlock(file.get(), &info, sizeof(MonochromeInfo),
+                    "WriteMonochromeBitmap -- WriteFile pBitmapInfo failed, LastError = %X",
+                    "WriteMonochromeBitmap -- WriteFile pBitmapInfo failed, dwWritten(%X) != %X") &&
+         WriteBlock(file.get(), pixels, info.header.biSizeImage,
+                    "WriteMonochromeBitmap -- WriteFile pBitmapData failed, LastError = %X",
+                    "WriteMonochromeBitmap -- WriteFile pBitmapData failed, dwWritten(%X) != %X");
 }
 
 bool WriteAppendInfo(const char* fileName, LONG nWidth, LONG nHeight) noexcept {
@@ -77,27 +67,12 @@ bool WriteAppendInfo(const char* fileName, LONG nWidth, LONG nHeight) noexcept {
     WriteLog("WriteAppendInfo -- SetFilePointer failed, LastError = %X", ::GetLastError());
     return false;
   }
-  const DWORD value_size = sizeof(LONG);
-  DWORD written = 0;
-  if (!::WriteFile(file.get(), &nWidth, value_size, &written, nullptr)) {
-    WriteLog("WriteAppendInfo -- WriteFile nWidth failed, LastError = %X", ::GetLastError());
-    return false;
-  }
-  if (written != value_size) {
-    WriteLog("WriteAppendInfo -- WriteFile nWidth failed, dwWritten(%X) != %X", written,
-             value_size);
-    return false;
-  }
-  if (!::WriteFile(file.get(), &nHeight, value_size, &written, nullptr)) {
-    WriteLog("WriteAppendInfo -- WriteFile nHeight failed, LastError = %X", ::GetLastError());
-    return false;
-  }
-  if (written != value_size) {
-    WriteLog("WriteAppendInfo -- WriteFile nHeight failed, dwWritten(%X) != %X", written,
-             value_size);
-    return false;
-  }
-  return true;
+  return WriteBlock(file.get(), &nWidth, sizeof nWidth,
+                    "WriteAppendInfo -- WriteFile nWidth failed, LastError = %X",
+                    "WriteAppendInfo -- WriteFile nWidth failed, dwWritten(%X) != %X") &&
+         WriteBlock(file.get(), &nHeight, sizeof nHeight,
+                    "WriteAppendInfo -- WriteFile nHeight failed, LastError = %X",
+                    "WriteAppendInfo -- WriteFile nHeight failed, dwWritten(%X) != %X");
 }
 
 }  // namespace talvex::seal
