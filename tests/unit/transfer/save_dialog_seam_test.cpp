@@ -1,0 +1,120 @@
+// The save-as download with its two dialog calls replaced, for what the platform's dialog never
+// shows under Wine: a failing dialog, and the exact description it is given.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/http_client.h"
+#include "tests/support/test_env.h"
+#include "tests/unit/transfer/transfer_test_support.h"
+#include "transfer/save_file_dialog.h"
+#include "transfer/transfer_methods.h"
+#include "win/automation.h"
+
+namespace talvex::test {
+namespace {
+
+// What the replaced dialog saw, and what it answers.
+struct DialogScript {
+  BOOL answer = FALSE;
+  DWORD extended_error = 0;
+  int calls = 0;
+  OPENFILENAMEA seen = {};
+  std::string file;
+  std::string name;
+  std::string filter;
+};
+DialogScript* g_script = nullptr;
+
+BOOL WINAPI FakeGetSaveFileName(LPOPENFILENAMEA dialog) {
+  ++g_script->calls;
+  g_script->seen = *dialog;
+  g_script->file = dialog->lpstrFile ? dialog->lpstrFile : "<null>";
+  g_script->name = dialog->lpstrFileTitle ? dialog->lpstrFileTitle : "<null>";
+  // The filter runs up to its empty pair.
+  const char* end = dialog->lpstrFilter;
+  while (end && (*end || end[1])) ++end;
+  if (end) g_script->filter.assign(dialog->lpstrFilter, static_cast<size_t>(end - dialog->lpstrFilter) + 2);
+  return g_script->answer;
+}
+
+DWORD WINAPI FakeExtendedError() { return g_script->extended_error; }
+
+// Puts the fake dialog in place for the test's duration.
+class SaveDialogSeam : public LoggedTest {
+ protected:
+  void SetUp() override {
+    LoggedTest::SetUp();
+    saved_ = transfer::SaveDialogPlatform();
+    g_script = &script_;
+    transfer::SaveDialogPlatform() = {&FakeGetSaveFileName, &FakeExtendedError};
+  }
+  void TearDown() override {
+    transfer::SaveDialogPlatform() = saved_;
+    g_script = nullptr;
+  }
+
+  HRESULT SaveFileDialog(const std::string& url, const std::string& suggested) {
+    win::unique_bstr server_file = win::MakeBstr(Widen(url).c_str());
+    win::unique_bstr local_file = win::MakeBstr(Widen(suggested).c_str());
+    return transfer::SaveFileDialog(server_file.get(), local_file.get());
+  }
+
+  DialogScript script_;
+  transfer::SaveDialogCalls saved_ = {};
+};
+
+TEST_F(SaveDialogSeam, ADialogFailureIsLoggedAndDownloadsNothing) {
+  const std::string name = UniqueName("dialog-failed");
+  script_.extended_error = FNERR_BUFFERTOOSMALL;
+  EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), "x.txt"), E_UNEXPECTED);
+  EXPECT_EQ(script_.calls, 1);
+  EXPECT_TRUE(FixtureRequests(name).empty());
+  EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x3003"});
+}
+
+TEST_F(SaveDialogSeam, TheDialogGetsThe76ByteDescription) {
+  const std::string name = UniqueName("dialog-described");
+  EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), "suggested name.doc"), S_OK) << "a cancel";
+  ASSERT_EQ(script_.calls, 1);
+  const OPENFILENAMEA& d = script_.seen;
+  EXPECT_EQ(d.lStructSize, 76u);
+  EXPECT_EQ(d.hwndOwner, ::GetActiveWindow());
+  EXPECT_EQ(d.hInstance, nullptr);
+  EXPECT_EQ(script_.filter, std::string("All\0*.*\0\0", 9));
+  EXPECT_EQ(d.lpstrCustomFilter, nullptr);
+  EXPECT_EQ(d.nMaxCustFilter, 0u);
+  EXPECT_EQ(d.nFilterIndex, 0u);
+  EXPECT_EQ(script_.file, "suggested name.doc");
+  EXPECT_EQ(d.nMaxFile, 260u);
+  EXPECT_EQ(script_.name, "suggested name.doc");
+  EXPECT_EQ(d.nMaxFileTitle, 260u);
+  EXPECT_EQ(d.lpstrInitialDir, nullptr);
+  EXPECT_EQ(d.lpstrTitle, nullptr);
+  EXPECT_EQ(d.Flags, 0x802u);
+  EXPECT_EQ(d.nFileOffset, 0);
+  EXPECT_EQ(d.nFileExtension, 0);
+  EXPECT_EQ(d.lpstrDefExt, nullptr);
+  EXPECT_EQ(d.lCustData, 0);
+  EXPECT_EQ(d.lpfnHook, nullptr);
+  EXPECT_EQ(d.lpTemplateName, nullptr);
+  EXPECT_TRUE(FixtureRequests(name).empty()) << "a cancel downloads nothing";
+  EXPECT_TRUE(Logged().empty()) << "a cancel logs nothing";
+}
+
+TEST_F(SaveDialogSeam, ASuggestionLongerThanTheBufferIsCut) {
+  const std::string long_name = "C:\\" + std::string(300, 'n') + ".txt";
+  EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/x"), long_name), S_OK);
+  ASSERT_EQ(script_.calls, 1);
+  EXPECT_EQ(script_.file, long_name.substr(0, 259));
+  EXPECT_EQ(script_.name, long_name.substr(0, 259));
+  EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/x"), long_name.substr(0, 259)), S_OK);
+  EXPECT_EQ(script_.file, long_name.substr(0, 259)) << "259 characters fit whole";
+  EXPECT_TRUE(Logged().empty());
+}
+
+}  // namespace
+}  // namespace talvex::test
