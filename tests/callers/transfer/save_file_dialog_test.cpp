@@ -1,0 +1,259 @@
+// The save-as download through the registered file control, with the platform's real save dialog
+// under Xvfb, driven from a second thread as a user would: read and fill the name, confirm,
+// answer the overwrite prompt, cancel.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "talvex.h"
+#include "tests/support/com_scope.h"
+#include "tests/support/files.h"
+#include "tests/support/http_client.h"
+#include "tests/support/test_env.h"
+#include "tests/unit/transfer/transfer_test_support.h"
+#include "win/automation.h"
+#include "win/com_ptr.h"
+
+namespace talvex::test {
+namespace {
+
+const int kNameField = 0x47C;
+const int kYes = 6;
+const int kNo = 7;
+const DWORD kPatienceMs = 15000;
+
+struct DialogSearch {
+  HWND owner;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  char name[16] = {};
+  ::GetClassNameA(window, name, sizeof(name));
+  if (process == ::GetCurrentProcessId() && std::string(name) == "#32770" && ::IsWindowVisible(window) &&
+      ::GetWindow(window, GW_OWNER) == search->owner) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The visible dialog of this process with the given owner, waited for; null when none came.
+HWND WaitForDialog(HWND owner) {
+  const DWORD start = ::GetTickCount();
+  do {
+    DialogSearch search = {owner, nullptr};
+    ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    ::Sleep(20);
+  } while (::GetTickCount() - start < kPatienceMs);
+  return nullptr;
+}
+
+bool WaitUntilGone(HWND window) {
+  const DWORD start = ::GetTickCount();
+  while (::IsWindow(window) && ::IsWindowVisible(window)) {
+    if (::GetTickCount() - start > kPatienceMs) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
+std::string NameField(HWND dialog) {
+  char text[1024] = {};
+  ::SendMessageA(::GetDlgItem(dialog, kNameField), WM_GETTEXT, sizeof(text), reinterpret_cast<LPARAM>(text));
+  return text;
+}
+
+void SetNameField(HWND dialog, const std::string& text) {
+  ::SendMessageA(::GetDlgItem(dialog, kNameField), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void Press(HWND dialog, int id) {
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// The save dialog of the test's own process: it has no owner, because the caller has no window.
+class SaveDialogUser {
+ public:
+  explicit SaveDialogUser(std::function<void(SaveDialogUser&)> actions)
+      : thread_([this, actions] { actions(*this); }) {}
+  ~SaveDialogUser() { Finish(); }
+
+  HWND Dialog() {
+    HWND dialog = WaitForDialog(nullptr);
+    if (!dialog) failure_ += "no save dialog appeared; ";
+    return dialog;
+  }
+  HWND Prompt(HWND dialog) {
+    HWND prompt = dialog ? WaitForDialog(dialog) : nullptr;
+    if (!prompt) failure_ += "no overwrite prompt appeared; ";
+    return prompt;
+  }
+  void Expect(bool ok, const std::string& what) {
+    if (!ok) failure_ += what + "; ";
+  }
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  std::string failure_;
+  std::thread thread_;
+};
+
+class SaveFileDialog : public LoggedTest {
+ protected:
+  void SetUp() override {
+    LoggedTest::SetUp();
+    ASSERT_EQ(com_.result(), S_OK);
+    ASSERT_EQ(CreateByProgId(L"Talvex.QuorFileCtrl", IID_IQuorFileCtrl, control_.put_void()), S_OK);
+  }
+
+  HRESULT Call(const std::string& url, const std::string& suggested) {
+    win::unique_bstr server_file = win::MakeBstr(Widen(url).c_str());
+    win::unique_bstr local_file = win::MakeBstr(Widen(suggested).c_str());
+    return control_->SaveFileDialog(server_file.get(), local_file.get());
+  }
+
+  std::string StoredUrl(const std::string& bytes) {
+    const std::string name = UniqueName("dialog");
+    EXPECT_TRUE(StoreFixtureFile(name, bytes));
+    return FixtureUrl("/file/" + name);
+  }
+
+  // Calls SaveFileDialog while `actions` play the user on a second thread; what they found wrong
+  // is left in user_failure_.
+  HRESULT CallAsUser(const std::string& url, const std::string& suggested,
+                     std::function<void(SaveDialogUser&)> actions) {
+    SaveDialogUser user(actions);
+    const HRESULT result = Call(url, suggested);
+    user.Finish();
+    user_failure_ = user.failure();
+    return result;
+  }
+
+  static std::string FileText(const std::string& path) {
+    std::string bytes;
+    return ReadBytes(path, bytes) ? bytes : "<no file>";
+  }
+
+  ComScope com_;
+  win::com_ptr<IQuorFileCtrl> control_;
+  std::string user_failure_ = "not run";
+};
+
+TEST_F(SaveFileDialog, ConfirmingDownloadsIntoTheChosenPath) {
+  const std::string url = StoredUrl(BinarySample());
+  const std::string suggested = UniqueName("suggested") + ".bin";
+  const std::string chosen = TempDir() + UniqueName("chosen") + ".bin";
+  auto user = [&](SaveDialogUser& u) {
+    HWND dialog = u.Dialog();
+    if (!dialog) return;
+    u.Expect(NameField(dialog) == suggested, "the name field showed [" + NameField(dialog) + "]");
+    SetNameField(dialog, chosen);
+    Press(dialog, IDOK);
+  };
+  EXPECT_EQ(CallAsUser(url, suggested, user), S_OK);
+  EXPECT_EQ(user_failure_, "");
+  EXPECT_EQ(FileText(chosen), BinarySample());
+  EXPECT_TRUE(Logged().empty());
+  RemoveFile(chosen);
+}
+
+TEST_F(SaveFileDialog, AnExistingFileIsReplacedOnlyAfterTheUserAgrees) {
+  const std::string url = StoredUrl("the new body");
+  const std::string existing = TempDir() + UniqueName("existing") + ".txt";
+  ASSERT_TRUE(WriteBytes(existing, "before"));
+  auto user = [&](SaveDialogUser& u) {
+    HWND dialog = u.Dialog();
+    if (!dialog) return;
+    Press(dialog, IDOK);
+    HWND prompt = u.Prompt(dialog);
+    if (!prompt) return Press(dialog, IDCANCEL);
+    Press(prompt, kNo);
+    u.Expect(WaitUntilGone(prompt), "the prompt stayed after No");
+    u.Expect(::IsWindowVisible(dialog) != FALSE, "No returns to the dialog");
+    u.Expect(FileText(existing) == "before", "nothing written before the answer");
+    Press(dialog, IDOK);
+    prompt = u.Prompt(dialog);
+    if (!prompt) return Press(dialog, IDCANCEL);
+    Press(prompt, kYes);
+  };
+  EXPECT_EQ(CallAsUser(url, existing, user), S_OK);
+  EXPECT_EQ(user_failure_, "");
+  EXPECT_EQ(FileText(existing), "the new body");
+  EXPECT_TRUE(Logged().empty());
+  RemoveFile(existing);
+}
+
+TEST_F(SaveFileDialog, CancellingWritesAndLogsNothing) {
+  const std::string name = UniqueName("cancelled");
+  const std::string suggested = TempDir() + name + ".txt";
+  auto user = [&](SaveDialogUser& u) {
+    if (HWND dialog = u.Dialog()) Press(dialog, IDCANCEL);
+  };
+  EXPECT_EQ(CallAsUser(FixtureUrl("/file/" + name), suggested, user), S_OK);
+  EXPECT_EQ(user_failure_, "");
+  EXPECT_FALSE(FileExists(suggested));
+  EXPECT_TRUE(FixtureRequests(name).empty());
+  EXPECT_TRUE(Logged().empty());
+}
+
+TEST_F(SaveFileDialog, A404AfterChoosingLeavesTheExistingFile) {
+  const std::string url = FixtureUrl("/file/" + UniqueName("missing"));
+  const std::string existing = TempDir() + UniqueName("kept") + ".txt";
+  ASSERT_TRUE(WriteBytes(existing, "before"));
+  auto user = [&](SaveDialogUser& u) {
+    HWND dialog = u.Dialog();
+    if (!dialog) return;
+    Press(dialog, IDOK);
+    if (HWND prompt = u.Prompt(dialog)) return Press(prompt, kYes);
+    Press(dialog, IDCANCEL);
+  };
+  EXPECT_EQ(CallAsUser(url, existing, user), E_UNEXPECTED);
+  EXPECT_EQ(user_failure_, "");
+  EXPECT_EQ(FileText(existing), "before");
+  EXPECT_EQ(Logged(), std::vector<std::string>{Format(
+                          "XMLHttpRequest -- IXMLHTTPRequestPtr->get_status() nStatus(404) != 200 \n Method: GET , "
+                          "Server: %s",
+                          url.c_str())});
+  RemoveFile(existing);
+}
+
+TEST_F(SaveFileDialog, TheNameFieldShowsTheSuggestion) {
+  const std::string long_name = std::string(296, 'n') + ".txt";
+  struct Case {
+    std::string suggested;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"report 2009.doc", "report 2009.doc"},
+      {long_name, long_name.substr(0, 259)},  // cut to what the buffer holds
+  };
+  for (const Case& c : cases) {
+    std::string shown = "<not read>";
+    auto user = [&](SaveDialogUser& u) {
+      HWND dialog = u.Dialog();
+      if (!dialog) return;
+      shown = NameField(dialog);
+      Press(dialog, IDCANCEL);
+    };
+    EXPECT_EQ(CallAsUser(FixtureUrl("/file/x"), c.suggested, user), S_OK);
+    EXPECT_EQ(user_failure_, "");
+    EXPECT_EQ(shown, c.shown) << c.suggested.size() << " characters suggested";
+  }
+  EXPECT_TRUE(Logged().empty());
+}
+
+}  // namespace
+}  // namespace talvex::test
