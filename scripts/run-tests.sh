@@ -13,6 +13,16 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j"$jobs"
 
+# The fuzz smoke of the seal picture check and the codec runs natively beside the whole suite
+# (not beside a subset, unless TALVEX_FUZZ_SECONDS asks for it).
+fuzz_seconds=${TALVEX_FUZZ_SECONDS:-$([ $# -eq 0 ] && echo 25 || echo 0)}
+if [ -z "${TALVEX_IN_XVFB:-}" ] && [ "$fuzz_seconds" != 0 ]; then
+  rm -f "$build/fuzz.status"
+  ( FUZZ_BUILD_DIR="$build/fuzz" bash "$root/fuzz/run.sh" "$fuzz_seconds" >"$build/fuzz.log" 2>&1
+    echo $? >"$build/fuzz.status" ) </dev/null &
+  export TALVEX_FUZZ=1
+fi
+
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
   export TALVEX_IN_XVFB=1
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
@@ -43,6 +53,12 @@ cd "$build"
 set +e
 ctest --output-on-failure -j"$jobs" --timeout 300 "$@"
 status=$?
+if [ -n "${TALVEX_FUZZ:-}" ]; then
+  # Started before the X server wrapper, so it is waited for through its status file.
+  while [ ! -s "$build/fuzz.status" ]; do sleep 1; done
+  grep -E '^==|stat::number_of_executed_units|fuzz:' "$build/fuzz.log" || true
+  [ "$(cat "$build/fuzz.status")" = 0 ] || { echo "run-tests: fuzz smoke failed (see $build/fuzz.log)"; status=1; }
+fi
 set -e
 echo "run-tests: finished in $(( $(date +%s) - start ))s"
 exit $status
