@@ -9,8 +9,9 @@
 namespace talvex::transfer {
 namespace {
 
-// The structure as it stood before later platform versions added fields.
-static_assert(offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76, "the 76-byte save dialog description");
+// The structure as it stood before later platform versions added fields: 76 bytes in 32-bit code.
+static_assert(sizeof(void*) != 4 || offsetof(OPENFILENAMEA, lpTemplateName) + sizeof(LPCSTR) == 76,
+              "the 76-byte save dialog description");
 
 const DWORD kDialogFlags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;  // 0x802
 
