@@ -1,9 +1,19 @@
 #include "document/quor_word_ctrl.h"
 
+#include "framework/control_drawing.h"
+#include "framework/event_firing.h"
+
 namespace talvex::document {
+namespace {
+
+const char kCaption[] = "ATL 3.0 : QuorWordCtrl";
+
+}  // namespace
 
 QuorWordCtrl::QuorWordCtrl()
-    : property_notify_(this, IID_IPropertyNotifySink), events_(this, DIID__IQuorWordCtrlEvents) {
+    : fw::Control(CLSID_QuorWordCtrl, DIID__IQuorWordCtrlEvents),
+      property_notify_(this, IID_IPropertyNotifySink),
+      events_(this, DIID__IQuorWordCtrlEvents) {
   points_.Add(&property_notify_);
   points_.Add(&events_);
 }
@@ -16,11 +26,36 @@ void* QuorWordCtrl::FindInterface(REFIID iid) noexcept {
   if (::IsEqualIID(iid, IID_IQuorWordCtrl) || ::IsEqualIID(iid, IID_IDispatch))
     return static_cast<IQuorWordCtrl*>(this);
   if (::IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
-  if (::IsEqualIID(iid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
   if (::IsEqualIID(iid, IID_IProvideClassInfo2) || ::IsEqualIID(iid, IID_IProvideClassInfo))
     return static_cast<IProvideClassInfo2*>(this);
   if (::IsEqualIID(iid, IID_IObjectSafety)) return static_cast<IObjectSafety*>(this);
-  return nullptr;
+  return FindControlInterface(iid);
+}
+
+HWND QuorWordCtrl::CreateNotificationWindow(HWND parent) noexcept {
+  notification_window_ = CreateControlWindow(parent, last_draw_rect_);
+  return notification_window_;
+}
+
+HRESULT QuorWordCtrl::OnDraw(HDC dc, const RECT& bounds) noexcept {
+  fw::DrawCaptionedRectangle(dc, bounds, kCaption);
+  last_draw_rect_ = bounds;
+  return S_OK;
+}
+
+bool QuorWordCtrl::ProcessControlMessage(UINT message, WPARAM, LPARAM, LRESULT& result) noexcept {
+  switch (message) {
+    case kFinishMessage:
+      fw::FireEvent(events_, kExcuteFinish);
+      result = 0;
+      return true;
+    case kCancelMessage:
+      fw::FireEvent(events_, kExcuteCancel);
+      result = 0;
+      return true;
+    default:
+      return false;
+  }
 }
 
 STDMETHODIMP QuorWordCtrl::OpenDocument(BSTR, BSTR) { return E_NOTIMPL; }

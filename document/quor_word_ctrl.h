@@ -2,8 +2,7 @@
 // The document control.
 #include <windows.h>
 
-#include "framework/com_object.h"
-#include "framework/connection_point_container.h"
+#include "framework/control.h"
 #include "framework/dual_dispatch.h"
 #include "framework/object_safety.h"
 #include "framework/provide_class_info.h"
@@ -12,13 +11,18 @@
 
 namespace talvex::document {
 
-class QuorWordCtrl : public fw::ObjectRoot,
+class QuorWordCtrl : public fw::Control,
                      public fw::DualDispatch<IQuorWordCtrl, &IID_IQuorWordCtrl>,
                      public fw::SupportErrorInfo<&IID_IQuorWordCtrl>,
                      public fw::ProvideClassInfo2<&CLSID_QuorWordCtrl, &DIID__IQuorWordCtrlEvents>,
-                     public fw::ObjectSafety<QuorWordCtrl>,
-                     public fw::ConnectionPointContainer {
+                     public fw::ObjectSafety<QuorWordCtrl> {
  public:
+  // The completion messages (the numbers of WM_NCMBUTTONDBLCLK and WM_LBUTTONDBLCLK).
+  static constexpr UINT kFinishMessage = 0xA9;
+  static constexpr UINT kCancelMessage = 0x203;
+  static constexpr DISPID kExcuteFinish = 1;
+  static constexpr DISPID kExcuteCancel = 2;
+
   QuorWordCtrl();
   static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
   void* FindInterface(REFIID iid) noexcept;
@@ -30,9 +34,24 @@ class QuorWordCtrl : public fw::ObjectRoot,
   STDMETHODIMP OpenURLFile(BSTR UrlFile, BSTR FileExtName) override;
 #endif
 
+  // For the notification window set-up of the opening methods.
+  IOleClientSite* client_site() const noexcept { return fw::Control::client_site(); }
+  HWND notification_window() const noexcept { return notification_window_; }
+  const RECT& last_draw_rect() const noexcept { return last_draw_rect_; }
+  // Creates the control's window as a child of `parent` at the last drawing rectangle and keeps
+  // its handle (null when the creation failed) as the notification window handle.
+  HWND CreateNotificationWindow(HWND parent) noexcept;
+
+ protected:
+  HRESULT OnDraw(HDC dc, const RECT& bounds) noexcept override;
+  bool ProcessControlMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) noexcept override;
+
  private:
   fw::ConnectionPoint property_notify_;
   fw::ConnectionPoint events_;
+  // Kept after the framework destroys the window, so that the set-up runs once per object.
+  HWND notification_window_ = nullptr;
+  RECT last_draw_rect_ = {};
 };
 
 }  // namespace talvex::document

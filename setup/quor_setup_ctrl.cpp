@@ -1,10 +1,19 @@
 #include "setup/quor_setup_ctrl.h"
 
+#include "framework/control_drawing.h"
 #include "setup/setup_quor_client.h"
 
 namespace talvex::setup {
+namespace {
 
-QuorSetupCtrl::QuorSetupCtrl() : property_notify_(this, IID_IPropertyNotifySink) { points_.Add(&property_notify_); }
+const char kCaption[] = "ATL 3.0 : QuorSetupCtrl";
+
+}  // namespace
+
+QuorSetupCtrl::QuorSetupCtrl()
+    : fw::Control(CLSID_QuorSetupCtrl, DIID__IQuorSetupCtrlEvents), property_notify_(this, IID_IPropertyNotifySink) {
+  points_.Add(&property_notify_);
+}
 
 HRESULT QuorSetupCtrl::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
   return fw::ComObject<QuorSetupCtrl>::CreateInstance(outer, iid, out);
@@ -14,11 +23,15 @@ void* QuorSetupCtrl::FindInterface(REFIID iid) noexcept {
   if (::IsEqualIID(iid, IID_IQuorSetupCtrl) || ::IsEqualIID(iid, IID_IDispatch))
     return static_cast<IQuorSetupCtrl*>(this);
   if (::IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
-  if (::IsEqualIID(iid, IID_IConnectionPointContainer)) return static_cast<IConnectionPointContainer*>(this);
   if (::IsEqualIID(iid, IID_IProvideClassInfo2) || ::IsEqualIID(iid, IID_IProvideClassInfo))
     return static_cast<IProvideClassInfo2*>(this);
   if (::IsEqualIID(iid, IID_IObjectSafety)) return static_cast<IObjectSafety*>(this);
-  return nullptr;
+  return FindControlInterface(iid);
+}
+
+HRESULT QuorSetupCtrl::OnDraw(HDC dc, const RECT& bounds) noexcept {
+  fw::DrawCaptionedRectangle(dc, bounds, kCaption);
+  return S_OK;
 }
 
 STDMETHODIMP QuorSetupCtrl::SetupQuorClient(BSTR SetupList) { return setup::SetupQuorClient(SetupList); }

@@ -2,8 +2,7 @@
 // The setup control.
 #include <windows.h>
 
-#include "framework/com_object.h"
-#include "framework/connection_point_container.h"
+#include "framework/control.h"
 #include "framework/dual_dispatch.h"
 #include "framework/object_safety.h"
 #include "framework/provide_class_info.h"
@@ -12,18 +11,20 @@
 
 namespace talvex::setup {
 
-class QuorSetupCtrl : public fw::ObjectRoot,
+class QuorSetupCtrl : public fw::Control,
                       public fw::DualDispatch<IQuorSetupCtrl, &IID_IQuorSetupCtrl>,
                       public fw::SupportErrorInfo<&IID_IQuorSetupCtrl>,
                       public fw::ProvideClassInfo2<&CLSID_QuorSetupCtrl, &DIID__IQuorSetupCtrlEvents>,
-                      public fw::ObjectSafety<QuorSetupCtrl>,
-                      public fw::ConnectionPointContainer {
+                      public fw::ObjectSafety<QuorSetupCtrl> {
  public:
   QuorSetupCtrl();
   static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
   void* FindInterface(REFIID iid) noexcept;
 
   STDMETHODIMP SetupQuorClient(BSTR SetupList) override;
+
+ protected:
+  HRESULT OnDraw(HDC dc, const RECT& bounds) noexcept override;
 
  private:
   // The events interface has no connection point of its own.
