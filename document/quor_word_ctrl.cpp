@@ -1,5 +1,6 @@
 #include "document/quor_word_ctrl.h"
 
+#include "document/completion_signal.h"
 #include "framework/control_drawing.h"
 #include "framework/event_firing.h"
 
@@ -58,12 +59,18 @@ bool QuorWordCtrl::ProcessControlMessage(UINT message, WPARAM, LPARAM, LRESULT& 
   }
 }
 
-STDMETHODIMP QuorWordCtrl::OpenDocument(BSTR, BSTR) { return E_NOTIMPL; }
+STDMETHODIMP QuorWordCtrl::OpenDocument(BSTR DocumentFile, BSTR PropertyFile) {
+  return document::OpenDocument(*this, DocumentFile, PropertyFile);
+}
 
 #ifdef TALVEX_SPREADSHEET
-STDMETHODIMP QuorWordCtrl::OpenExcel(BSTR, BSTR) { return E_NOTIMPL; }
+STDMETHODIMP QuorWordCtrl::OpenExcel(BSTR DocumentFile, BSTR PropertyFile) {
+  return document::OpenExcel(*this, DocumentFile, PropertyFile);
+}
 #else
-STDMETHODIMP QuorWordCtrl::OpenURLFile(BSTR, BSTR) { return E_NOTIMPL; }
+STDMETHODIMP QuorWordCtrl::OpenURLFile(BSTR UrlFile, BSTR FileExtName) {
+  return document::OpenURLFile(UrlFile, FileExtName);
+}
 #endif
 
 }  // namespace talvex::document

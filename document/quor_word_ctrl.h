@@ -2,6 +2,7 @@
 // The document control.
 #include <windows.h>
 
+#include "document/document_opening.h"
 #include "framework/control.h"
 #include "framework/dual_dispatch.h"
 #include "framework/object_safety.h"
@@ -15,11 +16,9 @@ class QuorWordCtrl : public fw::Control,
                      public fw::DualDispatch<IQuorWordCtrl, &IID_IQuorWordCtrl>,
                      public fw::SupportErrorInfo<&IID_IQuorWordCtrl>,
                      public fw::ProvideClassInfo2<&CLSID_QuorWordCtrl, &DIID__IQuorWordCtrlEvents>,
-                     public fw::ObjectSafety<QuorWordCtrl> {
+                     public fw::ObjectSafety<QuorWordCtrl>,
+                     private OpeningHost {
  public:
-  // The completion messages (the numbers of WM_NCMBUTTONDBLCLK and WM_LBUTTONDBLCLK).
-  static constexpr UINT kFinishMessage = 0xA9;
-  static constexpr UINT kCancelMessage = 0x203;
   static constexpr DISPID kExcuteFinish = 1;
   static constexpr DISPID kExcuteCancel = 2;
 
@@ -44,6 +43,9 @@ class QuorWordCtrl : public fw::Control,
 
  protected:
   HRESULT OnDraw(HDC dc, const RECT& bounds) noexcept override;
+  // Gives the control its notification window once and publishes it as "ActiveXWindow".
+  bool SetUpNotificationWindow() noexcept override;
+  HWND ControlWindow() const noexcept override { return window(); }
   bool ProcessControlMessage(UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) noexcept override;
 
  private:
