@@ -34,10 +34,11 @@ void* Control::FindControlInterface(REFIID iid) noexcept {
 // tell the view advise sink while the control is not active.
 void Control::FireViewChange() noexcept {
   if (in_place_active_) {
-    if (window_.get()) {
+    // A windowless control is drawn by its container, even when it has a window of its own.
+    if (windowless_) {
+      if (in_place_site_windowless_) in_place_site_windowless_->InvalidateRect(nullptr, TRUE);
+    } else if (window_.get()) {
       ::InvalidateRect(window_.get(), nullptr, TRUE);
-    } else if (windowless_ && in_place_site_windowless_) {
-      in_place_site_windowless_->InvalidateRect(nullptr, TRUE);
     }
   } else if (view_advise_sink_) {
     view_advise_sink_->OnViewChange(DVASPECT_CONTENT, -1);

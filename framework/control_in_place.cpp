@@ -175,7 +175,10 @@ STDMETHODIMP Control::OnWindowMessage(UINT message, WPARAM wparam, LPARAM lparam
   if (!result) return E_POINTER;
   *result = 0;
   win::com_ptr<IUnknown> keep(controlling_unknown());
-  return ProcessWindowMessage(window_.get(), message, wparam, lparam, *result) ? S_OK : S_FALSE;
+  // A forwarded message is for the control's area in the container's window, not for any window
+  // the control has of its own.
+  HWND window = in_place_active_ && windowless_ ? nullptr : window_.get();
+  return ProcessWindowMessage(window, message, wparam, lparam, *result) ? S_OK : S_FALSE;
 }
 
 STDMETHODIMP Control::GetDropTarget(IDropTarget** target) {
