@@ -46,7 +46,7 @@ const wchar_t* ControlWindow::ClassName() noexcept {
 }
 
 HWND ControlWindow::Create(HWND parent, const RECT& rect) noexcept {
-  if (window_) return window_;
+  if (window_) return window_.get();
   const wchar_t* class_name = ClassName();
   if (!class_name) return nullptr;
   handed_over_ = false;
@@ -57,12 +57,10 @@ HWND ControlWindow::Create(HWND parent, const RECT& rect) noexcept {
   // A creation that failed before any message leaves the entry behind; it must not reach the next
   // window this thread creates.
   if (!handed_over_) Module::Get().ExtractCreateWndData();
-  return created ? window_ : nullptr;
+  return created ? window_.get() : nullptr;
 }
 
-void ControlWindow::Destroy() noexcept {
-  if (window_) ::DestroyWindow(window_);
-}
+void ControlWindow::Destroy() noexcept { window_.reset(); }
 
 void ControlWindow::DestroyDetached() noexcept {
   handler_ = nullptr;
@@ -73,7 +71,7 @@ LRESULT CALLBACK ControlWindow::StartWindowProc(HWND window, UINT message, WPARA
   ControlWindow* self = static_cast<ControlWindow*>(Module::Get().ExtractCreateWndData());
   if (!self) return ::DefWindowProcW(window, message, wparam, lparam);
   self->handed_over_ = true;
-  self->window_ = window;
+  self->window_.reset(window);
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindow::WindowProc));
   return WindowProc(window, message, wparam, lparam);
@@ -87,7 +85,7 @@ LRESULT CALLBACK ControlWindow::WindowProc(HWND window, UINT message, WPARAM wpa
     result = ::DefWindowProcW(window, message, wparam, lparam);
   if (message == WM_NCDESTROY) {
     ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->window_ = nullptr;
+    self->window_.release();
   }
   return result;
 }

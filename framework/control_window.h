@@ -3,6 +3,8 @@
 // handler from the first message on.
 #include <windows.h>
 
+#include "win/handles.h"
+
 namespace talvex::fw {
 
 class WindowMessageHandler {
@@ -31,7 +33,7 @@ class ControlWindow {
   void Destroy() noexcept;
   // Destroys the window without calling the handler again (its owner is going away).
   void DestroyDetached() noexcept;
-  HWND get() const noexcept { return window_; }
+  HWND get() const noexcept { return window_.get(); }
 
   // The window class's name, registering the class on first use; null when registration failed.
   static const wchar_t* ClassName() noexcept;
@@ -41,7 +43,8 @@ class ControlWindow {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   WindowMessageHandler* handler_;
-  HWND window_ = nullptr;
+  // Given up by the window procedure itself at WM_NCDESTROY, whoever destroyed the window.
+  win::unique_hwnd window_;
   bool handed_over_ = false;
 };
 
