@@ -24,9 +24,15 @@ HRESULT InvokeByName(IDispatch* object, const wchar_t* name, VARIANT* args, UINT
   DISPPARAMS params = {ordered.empty() ? nullptr : ordered.data(), nullptr, count, 0};
   VARIANT ignored;
   ::VariantInit(&ignored);
+  EXCEPINFO exception = {};
   hr = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result ? result : &ignored,
-                      nullptr, nullptr);
+                      &exception, nullptr);
   ::VariantClear(&ignored);
+  ::SysFreeString(exception.bstrSource);
+  ::SysFreeString(exception.bstrDescription);
+  ::SysFreeString(exception.bstrHelpFile);
+  // A failing method reaches a late-bound caller as an exception carrying its result.
+  if (hr == DISP_E_EXCEPTION && exception.scode) return exception.scode;
   return hr;
 }
 

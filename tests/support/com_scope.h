@@ -23,6 +23,7 @@ class ComScope {
 HRESULT CreateByProgId(const wchar_t* progid, REFIID iid, void** out);
 
 // Calls a method by name through IDispatch with BSTR/long arguments given as VARIANTs, in order.
+// Answers the method's own result, also when automation reports it as an exception.
 HRESULT InvokeByName(IDispatch* object, const wchar_t* name, VARIANT* args, UINT count, VARIANT* result = nullptr);
 
 }  // namespace talvex::test

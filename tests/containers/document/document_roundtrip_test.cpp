@@ -1,0 +1,282 @@
+// The document round trip in the project's test container: the page's control opens a server
+// document with its property file, the stand-in word processor edits, uploads and signals, and
+// the page's event sink hears ExcuteFinish or ExcuteCancel from the other process.
+#include <windows.h>
+#include <ocidl.h>
+#include <oleidl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "talvex.h"
+#include "tests/containers/controls/control_helpers.h"
+#include "tests/containers/controls/test_site.h"
+#include "tests/containers/document/document_world.h"
+#include "tests/support/com_scope.h"
+#include "tests/support/files.h"
+#include "tests/support/http_client.h"
+#include "tests/support/test_env.h"
+#include "win/automation.h"
+
+namespace talvex::test {
+namespace {
+
+constexpr DISPID kExcuteFinish = 1;
+constexpr DISPID kExcuteCancel = 2;
+const RECT kControlRect = {10, 10, 210, 110};
+
+HRESULT CallOpen(IUnknown* control, const wchar_t* method, const std::string& first, const std::string& second) {
+  auto dispatch = Query<IDispatch>(control, IID_IDispatch);
+  VARIANT args[2];
+  args[0].vt = VT_BSTR;
+  args[0].bstrVal = ::SysAllocString(Widen(first).c_str());
+  args[1].vt = VT_BSTR;
+  args[1].bstrVal = ::SysAllocString(Widen(second).c_str());
+  const HRESULT hr = InvokeByName(dispatch.get(), method, args, 2);
+  ::VariantClear(&args[0]);
+  ::VariantClear(&args[1]);
+  return hr;
+}
+
+HRESULT PostFromThisProcess(const wchar_t* method) {
+  win::com_ptr<IDispatch> file;
+  HRESULT hr = CreateByProgId(L"Talvex.QuorFileCtrl", IID_IDispatch, file.put_void());
+  return SUCCEEDED(hr) ? InvokeByName(file.get(), method, nullptr, 0) : hr;
+}
+
+// A page: a host window, the control sited in it, and an event sink connected.
+struct Page {
+  explicit Page(const char* name)
+      : host(CreateHostWindow()), site(SiteKind::kInPlace, host.get(), kControlRect), sink(name, journal) {
+    control = CreateControl(kWordCtrl);
+    auto ole = Query<IOleObject>(control.get(), IID_IOleObject);
+    if (ole) ole->SetClientSite(&site);
+    cookie = Connect(control.get(), DIID__IQuorWordCtrlEvents, &sink);
+  }
+  ~Page() {
+    Disconnect(control.get(), DIID__IQuorWordCtrlEvents, cookie);
+    auto ole = Query<IOleObject>(control.get(), IID_IOleObject);
+    if (ole) {
+      ole->Close(OLECLOSE_NOSAVE);
+      ole->SetClientSite(nullptr);
+    }
+  }
+  HWND ControlWindow() {
+    HWND window = nullptr;
+    auto ole_window = Query<IOleWindow>(control.get(), IID_IOleWindow);
+    if (ole_window) ole_window->GetWindow(&window);
+    return window;
+  }
+
+  win::unique_hwnd host;
+  TestSite site;
+  std::vector<EventCall> journal;
+  EventSink sink;
+  win::com_ptr<IUnknown> control;
+  DWORD cookie = 0;
+};
+
+class DocumentRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(com_.result()));
+    DeleteActiveXWindow();
+    if (IsSpreadsheetVariant()) {
+      world_.AssociateDocumentTypes();
+    } else {
+      world_.InstallWordProcessor();
+    }
+    world_.ServeDocument(std::string("doc\0body\xFF", 9), "<property id=\"7\"/>");
+  }
+
+  ComScope com_{true};
+  DocumentWorld world_;
+};
+
+TEST_F(DocumentRoundTrip, FinishAndCancelReachThePageFromTheWordProcessor) {
+  Page page("page");
+  const std::string upload = UniqueName("upload");
+  world_.Instruct("finish", FixtureUrl("/echo?" + upload));
+
+  ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+
+  // Both files were fetched once, with the same time stem appended to the page's query.
+  const auto document_requests = FixtureRequests(world_.document_name());
+  const auto property_requests = FixtureRequests(world_.property_name());
+  ASSERT_EQ(document_requests.size(), 1u);
+  ASSERT_EQ(property_requests.size(), 1u);
+  const std::string stem = StemOf(document_requests[0].path);
+  ASSERT_FALSE(stem.empty()) << document_requests[0].path;
+  EXPECT_EQ(stem.find_first_not_of("0123456789abcdef"), std::string::npos) << stem;
+  EXPECT_EQ(document_requests[0].path, "/file/" + world_.document_name() + "?id=7&time=" + stem);
+  EXPECT_EQ(property_requests[0].path, "/file/" + world_.property_name() + "?id=7&time=" + stem);
+  const std::string document_path = TempDir() + stem + ".doc";
+  std::string bytes;
+  ASSERT_TRUE(ReadBytes(document_path, bytes));
+  EXPECT_EQ(bytes, world_.document_bytes());
+  ASSERT_TRUE(ReadBytes(TempDir() + stem + ".xml", bytes));
+  EXPECT_EQ(bytes, "<property id=\"7\"/>");
+
+  // "ActiveXWindow" names the control's notification window, a child of the page's window.
+  const HWND notification = page.ControlWindow();
+  ASSERT_NE(notification, nullptr);
+  EXPECT_EQ(ReadActiveXWindow(), static_cast<long long>(reinterpret_cast<UINT_PTR>(notification)));
+  EXPECT_EQ(::GetParent(notification), page.host.get());
+  RECT rect;
+  ::GetWindowRect(notification, &rect);
+  EXPECT_EQ(rect.right - rect.left, 0) << "not drawn yet: zero size";
+
+  ASSERT_TRUE(world_.WaitForStandIn(1, 30000));
+  Pump(5000, [&] { return !page.journal.empty(); });
+  EXPECT_EQ(Fired(page.journal), std::vector<DISPID>({kExcuteFinish}));
+
+  // The word processor got the document path as one quoted argument, sent it back and signalled.
+  const std::vector<std::string> record = world_.StandInRecord();
+  ASSERT_GE(record.size(), 4u);
+  const std::string quoted = "\"" + document_path + "\"";
+  EXPECT_EQ(record[0], "\"" + world_.standin_path() + "\" " + quoted);
+  EXPECT_EQ(record[1], "UploadFile 0x00000000");
+  EXPECT_EQ(record[2], "PostMsg 0x00000000");
+  const auto uploads = FixtureRequests(upload);
+  ASSERT_EQ(uploads.size(), 1u);
+  EXPECT_EQ(uploads[0].method, "POST");
+  EXPECT_EQ(uploads[0].sha256, Sha256Hex(world_.document_bytes()));
+
+  // A second document on the same page: no second window, and the cancel comes through too.
+  world_.Instruct("cancel");
+  ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  EXPECT_EQ(page.ControlWindow(), notification);
+  ASSERT_TRUE(world_.WaitForStandIn(2, 30000));
+  Pump(5000, [&] { return page.journal.size() >= 2; });
+  EXPECT_EQ(Fired(page.journal), std::vector<DISPID>({kExcuteFinish, kExcuteCancel}));
+}
+
+TEST_F(DocumentRoundTrip, AControlPublishesItsWindowOnceAndTheLastWriterHears) {
+  Page first("first");
+  Page second("second");
+  ASSERT_EQ(CallOpen(first.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  const long long first_window = ReadActiveXWindow();
+  ASSERT_GT(first_window, 0);
+  ASSERT_EQ(CallOpen(second.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  const long long second_window = ReadActiveXWindow();
+  EXPECT_NE(second_window, first_window);
+
+  // The first control opens again: it does not take the value back.
+  ASSERT_EQ(CallOpen(first.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  EXPECT_EQ(ReadActiveXWindow(), second_window);
+
+  ASSERT_EQ(PostFromThisProcess(L"PostMsg"), S_OK);
+  ASSERT_EQ(PostFromThisProcess(L"PostCancelMsg"), S_OK);
+  Pump(3000, [&] { return second.journal.size() >= 2; });
+  EXPECT_EQ(Fired(second.journal), std::vector<DISPID>({kExcuteFinish, kExcuteCancel}));
+  EXPECT_TRUE(first.journal.empty());
+  world_.WaitForStandIn(3, 30000);
+}
+
+TEST_F(DocumentRoundTrip, AControlWithoutClientSiteFetchesNothing) {
+  win::com_ptr<IUnknown> control = CreateControl(kWordCtrl);
+  EXPECT_EQ(CallOpen(control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), E_UNEXPECTED);
+  EXPECT_TRUE(FixtureRequests(world_.document_name()).empty());
+  EXPECT_EQ(ReadActiveXWindow(), -1);
+}
+
+TEST_F(DocumentRoundTrip, TooLongAUrlIsRefusedBeforeAnythingIsFetched) {
+  Page page("page");
+  // With "&time=" and the stem the document URL passes 259 characters.
+  const std::string long_url = world_.document_url() + "&pad=" + std::string(240, 'x');
+  EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", long_url, world_.property_url()), E_UNEXPECTED);
+  EXPECT_TRUE(FixtureRequests(world_.document_name()).empty());
+  EXPECT_TRUE(FixtureRequests(world_.property_name()).empty());
+}
+
+TEST_F(DocumentRoundTrip, AFailedPropertyDownloadLeavesTheDocumentUnopened) {
+  Page page("page");
+  EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), FixtureUrl("/status/404?id=7")),
+            E_UNEXPECTED);
+  const auto requests = FixtureRequests(world_.document_name());
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(FileExists(TempDir() + StemOf(requests[0].path) + ".doc"));
+  EXPECT_FALSE(world_.WaitForStandIn(1, 1500)) << "the word processor was started";
+}
+
+TEST_F(DocumentRoundTrip, ATemporaryFolderWithABlankReachesTheWordProcessorAsOneArgument) {
+  const std::string folder = TempDir() + "sp ace " + UniqueName("t") + "\\";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  ::SetEnvironmentVariableA("TMP", folder.c_str());
+  ::SetEnvironmentVariableA("TEMP", folder.c_str());
+  Page page("page");
+  const std::string upload = UniqueName("upload");
+  world_.Instruct("finish", FixtureUrl("/echo?" + upload));
+  ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  ASSERT_TRUE(world_.WaitForStandIn(1, 30000));
+  const std::vector<std::string> record = world_.StandInRecord();
+  ASSERT_GE(record.size(), 2u);
+  EXPECT_NE(record[0].find("\"" + folder), std::string::npos) << record[0];
+  EXPECT_EQ(record[1], "UploadFile 0x00000000");
+  const auto uploads = FixtureRequests(upload);
+  ASSERT_EQ(uploads.size(), 1u) << "the stand-in found the document by its one argument";
+  EXPECT_EQ(uploads[0].sha256, Sha256Hex(world_.document_bytes()));
+  Pump(3000, [&] { return !page.journal.empty(); });
+}
+
+// URL-file build only: a missing word processor is reported after both downloads.
+TEST_F(DocumentRoundTrip, AMissingWordProcessorIsReportedAndTheCallSucceeds) {
+  if (IsSpreadsheetVariant()) GTEST_SKIP() << "the spreadsheet build opens through the association";
+  world_.RemoveWordProcessor();
+  Page page("page");
+  std::wstring text;
+  HWND owner = nullptr;
+  size_t fetched_before_box = 0;
+  std::thread closer([&] {
+    for (int i = 0; i < 300; ++i) {
+      HWND box = ::FindWindowW(L"#32770", L"\u6253\u5F00\u516C\u6587");
+      if (box) {
+        wchar_t buffer[256] = {};
+        ::GetDlgItemTextW(box, 0xFFFF, buffer, 256);
+        text = buffer;
+        owner = ::GetWindow(box, GW_OWNER);
+        fetched_before_box = FixtureRequests(world_.document_name()).size() + FixtureRequests(world_.property_name()).size();
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+        return;
+      }
+      ::Sleep(50);
+    }
+  });
+  const HRESULT hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
+  closer.join();
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_EQ(text, L"\u672C\u7CFB\u7EDF\u4E2D\u516C\u6587\u53EA\u80FD\u7528Microsoft Word \u6253\u5F00"
+                  L"\uFF0C\u8BF7\u5B89\u88C5Microsoft Word\u540E\u91CD\u8BD5\uFF01");
+  EXPECT_EQ(fetched_before_box, 2u);
+  EXPECT_EQ(owner, page.host.get()) << "owned by the control's window (its top-level window)";
+}
+
+// Spreadsheet build only: documents and spreadsheets open through their associations.
+TEST_F(DocumentRoundTrip, TheSpreadsheetBuildOpensThroughTheAssociation) {
+  if (!IsSpreadsheetVariant()) GTEST_SKIP() << "the URL-file build starts the word processor";
+  Page page("page");
+  ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  // Up to 1024 bytes of URL are accepted for spreadsheets.
+  const std::string long_url = world_.document_url() + "&pad=" + std::string(600, 'x');
+  ASSERT_EQ(CallOpen(page.control.get(), L"OpenExcel", long_url, world_.property_url()), S_OK);
+  ASSERT_TRUE(world_.WaitForStandIn(2, 30000));
+  const auto requests = FixtureRequests(world_.document_name());
+  ASSERT_EQ(requests.size(), 2u);
+  const std::vector<std::string> record = world_.StandInRecord();
+  std::vector<std::string> starts;
+  for (const std::string& line : record) {
+    if (line.find(world_.standin_path()) != std::string::npos) starts.push_back(line);
+  }
+  ASSERT_EQ(starts.size(), 2u);
+  const std::string doc = "\"" + TempDir() + StemOf(requests[0].path) + ".doc\"";
+  const std::string xls = "\"" + TempDir() + StemOf(requests[1].path) + ".xls\"";
+  EXPECT_TRUE(starts[0].find(doc) != std::string::npos || starts[1].find(doc) != std::string::npos) << doc;
+  EXPECT_TRUE(starts[0].find(xls) != std::string::npos || starts[1].find(xls) != std::string::npos) << xls;
+  EXPECT_TRUE(FileExists(TempDir() + StemOf(requests[1].path) + ".xml"));
+}
+
+}  // namespace
+}  // namespace talvex::test
