@@ -187,6 +187,15 @@ const SetupCase kCases[] = {
      },
      E_UNEXPECTED, [](const Scene&) { return std::vector<LogLine>{WithCode(kNeedCatch), WithCode(kCopyCatch)}; },
      {kSrc, kUser}, Recorded::kAsArranged, NoCheck},
+    // The presence test looks at every entry: a missing first target does not end it before the comment.
+    {"CommentAfterAMissingTargetEqualVersion",
+     [](Scene& s) {
+       s.UseFolder(9); s.world.SetRecordedVersion(CurrentVersion(), REG_EXPAND_SZ);
+       s.world.WriteSource(1); s.world.WriteSource(2);
+       s.List(Scene::Entry(1) + "<!-- a comment -->\n" + Scene::Entry(2));
+     },
+     E_UNEXPECTED, [](const Scene&) { return std::vector<LogLine>{WithCode(kNeedCatch), WithCode(kCopyCatch)}; },
+     {kSrc, kNone}, Recorded::kAsArranged, NoCheck},
     {"CommentBetweenEntriesFirstCall",
      [](Scene& s) {
        s.UseFolder(9); s.world.WriteSource(1); s.world.WriteSource(2);
