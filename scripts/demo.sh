@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job: builds both variants, registers each into a fresh Wine prefix and shows, as a
-# page or macro would see them, the three classes of each build.
+# The main job: builds both variants, registers each into a fresh Wine prefix, shows the three
+# classes as a page sees them, then runs the document round trip step by step: the project's test
+# container as the page, the loopback web server with a sample document and property file, and
+# the stand-in word processor that sends the document back and signals that the user finished.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TALVEX_BUILD_DIR:-$root/build}
@@ -8,6 +10,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON >/dev/null
 fi
+echo "building both variants in $build ..."
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
@@ -16,11 +19,23 @@ if [ -z "${TALVEX_IN_XVFB:-}" ]; then
 fi
 source "$root/scripts/wine-env.sh"
 talvex_wine_env "$build"
-trap 'for v in url sheet reg; do WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; done' EXIT
+cleanup() {
+  [ -n "${TALVEX_HTTP_PID:-}" ] && kill "$TALVEX_HTTP_PID" 2>/dev/null || true
+  for v in url sheet reg; do WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; done
+}
+trap cleanup EXIT
 talvex_fresh_prefixes "$build"
+talvex_start_fixture_server "$build" "$root/demo/sample"
+echo "fixture web server on http://127.0.0.1:$TALVEX_HTTP_PORT"
 
+status=0
 for variant in url sheet; do
   case $variant in url) title="URL-file build" ;; sheet) title="spreadsheet build" ;; esac
+  echo
   echo "== $title: $build/$variant/Talvex.dll, registered in $build/wine/$variant"
-  WINEPREFIX="$build/wine/$variant" wine "$build/demo/$variant/describe_classes.exe" </dev/null 2>/dev/null | tr -d '\r'
+  run() { timeout 120 "$build/tests/wine-$variant.sh" "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+  run "$build/demo/$variant/describe_classes.exe"
+  echo "-- document round trip"
+  run "$build/demo/$variant/roundtrip_demo.exe" || status=1
 done
+exit $status

@@ -32,7 +32,7 @@ source "$root/scripts/wine-env.sh"
 talvex_wine_env "$build"
 
 cleanup() {
-  [ -n "${http_pid:-}" ] && kill "$http_pid" 2>/dev/null || true
+  [ -n "${TALVEX_HTTP_PID:-}" ] && kill "$TALVEX_HTTP_PID" 2>/dev/null || true
   for v in url sheet reg; do WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; done
 }
 trap cleanup EXIT
@@ -41,12 +41,7 @@ start=$(date +%s)
 talvex_fresh_prefixes "$build"
 echo "run-tests: prefixes ready in $(( $(date +%s) - start ))s"
 
-rm -f "$build/http.port"
-python3 "$root/tests/fixtures/http_server.py" --port-file "$build/http.port" \
-        --store-dir "$root/tests/fixtures/store" </dev/null >"$build/http.log" 2>&1 &
-http_pid=$!
-for _ in $(seq 100); do [ -s "$build/http.port" ] && break; sleep 0.05; done
-export TALVEX_HTTP_PORT=$(cat "$build/http.port")
+talvex_start_fixture_server "$build" "$root/tests/fixtures/store"
 
 export WINEPREFIX="$build/wine/url"
 cd "$build"

@@ -39,3 +39,19 @@ talvex_fresh_prefixes() {
   done
   for p in "${pids[@]}"; do wait "$p"; done
 }
+
+# Starts the loopback fixture web server on a free port, serving the files of the folders given
+# after the build folder; exports TALVEX_HTTP_PORT and TALVEX_HTTP_PID.
+talvex_start_fixture_server() {
+  local build=$1 root
+  shift
+  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+  local stores=()
+  for dir in "$@"; do stores+=(--store-dir "$dir"); done
+  rm -f "$build/http.port"
+  python3 "$root/tests/fixtures/http_server.py" --port-file "$build/http.port" "${stores[@]}" \
+          </dev/null >"$build/http.log" 2>&1 &
+  export TALVEX_HTTP_PID=$!
+  for _ in $(seq 200); do [ -s "$build/http.port" ] && break; sleep 0.05; done
+  export TALVEX_HTTP_PORT=$(cat "$build/http.port")
+}

@@ -15,14 +15,6 @@ const char kAppPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths
 const char kProductKey[] = "Software\\Brastel\\Corvina";
 const char kStandInFolder[] = "C:\\standin";
 
-std::string ExeFolder() {
-  char path[MAX_PATH] = {};
-  ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path);
-  folder.erase(folder.find_last_of('\\'));
-  return folder;
-}
-
 void SetDefault(HKEY root, const std::string& key, const std::string& value) {
   HKEY k = nullptr;
   if (::RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != ERROR_SUCCESS)
@@ -35,10 +27,8 @@ void SetDefault(HKEY root, const std::string& key, const std::string& value) {
 }  // namespace
 
 DocumentWorld::DocumentWorld() {
-  // The stand-in is built beside the test programs: ...\tests\bin\x.exe -> ...\tests\standin\winword.exe
-  std::string tests = ExeFolder();
-  tests.erase(tests.find_last_of('\\'));
-  standin_ = tests + "\\standin\\winword.exe";
+  // The harness names the stand-in's place in the build tree.
+  standin_ = EnvOr("TALVEX_STANDIN", "C:\\standin\\winword.exe");
   ::CreateDirectoryA(kStandInFolder, nullptr);
   RemoveFile(std::string(kStandInFolder) + "\\calls.txt");
   Instruct("none");
