@@ -5,12 +5,12 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "talvex.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/dialog_user.h"
 #include "tests/support/files.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_env.h"
@@ -24,47 +24,6 @@ namespace {
 const int kNameField = 0x47C;
 const int kYes = 6;
 const int kNo = 7;
-const DWORD kPatienceMs = 15000;
-
-struct DialogSearch {
-  HWND owner;
-  HWND found;
-};
-
-BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
-  DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
-  DWORD process = 0;
-  ::GetWindowThreadProcessId(window, &process);
-  char name[16] = {};
-  ::GetClassNameA(window, name, sizeof(name));
-  if (process == ::GetCurrentProcessId() && std::string(name) == "#32770" && ::IsWindowVisible(window) &&
-      ::GetWindow(window, GW_OWNER) == search->owner) {
-    search->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// The visible dialog of this process with the given owner, waited for; null when none came.
-HWND WaitForDialog(HWND owner) {
-  const DWORD start = ::GetTickCount();
-  do {
-    DialogSearch search = {owner, nullptr};
-    ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
-    if (search.found) return search.found;
-    ::Sleep(20);
-  } while (::GetTickCount() - start < kPatienceMs);
-  return nullptr;
-}
-
-bool WaitUntilGone(HWND window) {
-  const DWORD start = ::GetTickCount();
-  while (::IsWindow(window) && ::IsWindowVisible(window)) {
-    if (::GetTickCount() - start > kPatienceMs) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
 
 std::string NameField(HWND dialog) {
   char text[1024] = {};
@@ -75,40 +34,6 @@ std::string NameField(HWND dialog) {
 void SetNameField(HWND dialog, const std::string& text) {
   ::SendMessageA(::GetDlgItem(dialog, kNameField), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
 }
-
-void Press(HWND dialog, int id) {
-  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
-
-// The save dialog of the test's own process: it has no owner, because the caller has no window.
-class SaveDialogUser {
- public:
-  explicit SaveDialogUser(std::function<void(SaveDialogUser&)> actions)
-      : thread_([this, actions] { actions(*this); }) {}
-  ~SaveDialogUser() { Finish(); }
-
-  HWND Dialog() {
-    HWND dialog = WaitForDialog(nullptr);
-    if (!dialog) failure_ += "no save dialog appeared; ";
-    return dialog;
-  }
-  HWND Prompt(HWND dialog) {
-    HWND prompt = dialog ? WaitForDialog(dialog) : nullptr;
-    if (!prompt) failure_ += "no overwrite prompt appeared; ";
-    return prompt;
-  }
-  void Expect(bool ok, const std::string& what) {
-    if (!ok) failure_ += what + "; ";
-  }
-  void Finish() {
-    if (thread_.joinable()) thread_.join();
-  }
-  const std::string& failure() const { return failure_; }
-
- private:
-  std::string failure_;
-  std::thread thread_;
-};
 
 class SaveFileDialog : public LoggedTest {
  protected:
@@ -133,8 +58,8 @@ class SaveFileDialog : public LoggedTest {
   // Calls SaveFileDialog while `actions` play the user on a second thread; what they found wrong
   // is left in user_failure_.
   HRESULT CallAsUser(const std::string& url, const std::string& suggested,
-                     std::function<void(SaveDialogUser&)> actions) {
-    SaveDialogUser user(actions);
+                     std::function<void(DialogUser&)> actions) {
+    DialogUser user(actions);
     const HRESULT result = Call(url, suggested);
     user.Finish();
     user_failure_ = user.failure();
@@ -155,7 +80,7 @@ TEST_F(SaveFileDialog, ConfirmingDownloadsIntoTheChosenPath) {
   const std::string url = StoredUrl(BinarySample());
   const std::string suggested = UniqueName("suggested") + ".bin";
   const std::string chosen = TempDir() + UniqueName("chosen") + ".bin";
-  auto user = [&](SaveDialogUser& u) {
+  auto user = [&](DialogUser& u) {
     HWND dialog = u.Dialog();
     if (!dialog) return;
     u.Expect(NameField(dialog) == suggested, "the name field showed [" + NameField(dialog) + "]");
@@ -173,7 +98,7 @@ TEST_F(SaveFileDialog, AnExistingFileIsReplacedOnlyAfterTheUserAgrees) {
   const std::string url = StoredUrl("the new body");
   const std::string existing = TempDir() + UniqueName("existing") + ".txt";
   ASSERT_TRUE(WriteBytes(existing, "before"));
-  auto user = [&](SaveDialogUser& u) {
+  auto user = [&](DialogUser& u) {
     HWND dialog = u.Dialog();
     if (!dialog) return;
     Press(dialog, IDOK);
@@ -198,7 +123,7 @@ TEST_F(SaveFileDialog, AnExistingFileIsReplacedOnlyAfterTheUserAgrees) {
 TEST_F(SaveFileDialog, CancellingWritesAndLogsNothing) {
   const std::string name = UniqueName("cancelled");
   const std::string suggested = TempDir() + name + ".txt";
-  auto user = [&](SaveDialogUser& u) {
+  auto user = [&](DialogUser& u) {
     if (HWND dialog = u.Dialog()) Press(dialog, IDCANCEL);
   };
   EXPECT_EQ(CallAsUser(FixtureUrl("/file/" + name), suggested, user), S_OK);
@@ -212,7 +137,7 @@ TEST_F(SaveFileDialog, A404AfterChoosingLeavesTheExistingFile) {
   const std::string url = FixtureUrl("/file/" + UniqueName("missing"));
   const std::string existing = TempDir() + UniqueName("kept") + ".txt";
   ASSERT_TRUE(WriteBytes(existing, "before"));
-  auto user = [&](SaveDialogUser& u) {
+  auto user = [&](DialogUser& u) {
     HWND dialog = u.Dialog();
     if (!dialog) return;
     Press(dialog, IDOK);
@@ -242,7 +167,7 @@ TEST_F(SaveFileDialog, TheNameFieldShowsTheSuggestion) {
   };
   for (const Case& c : cases) {
     std::string shown = "<not read>";
-    auto user = [&](SaveDialogUser& u) {
+    auto user = [&](DialogUser& u) {
       HWND dialog = u.Dialog();
       if (!dialog) return;
       shown = NameField(dialog);

@@ -1,0 +1,95 @@
+#include "tests/support/dialog_user.h"
+
+namespace talvex::test {
+namespace {
+
+const DWORD kPatienceMs = 15000;
+
+struct DialogSearch {
+  HWND owner;
+  const wchar_t* title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
+  DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t name[16] = {};
+  ::GetClassNameW(window, name, 16);
+  if (process != ::GetCurrentProcessId() || std::wstring(name) != L"#32770" || !::IsWindowVisible(window) ||
+      ::GetWindow(window, GW_OWNER) != search->owner)
+    return TRUE;
+  if (search->title) {
+    wchar_t title[256] = {};
+    ::GetWindowTextW(window, title, 256);
+    if (std::wstring(title) != search->title) return TRUE;
+  }
+  search->found = window;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForDialog(HWND owner, const wchar_t* title) {
+  const DWORD start = ::GetTickCount();
+  do {
+    DialogSearch search = {owner, title, nullptr};
+    ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    ::Sleep(20);
+  } while (::GetTickCount() - start < kPatienceMs);
+  return nullptr;
+}
+
+bool WaitUntilGone(HWND window) {
+  const DWORD start = ::GetTickCount();
+  while (::IsWindow(window) && ::IsWindowVisible(window)) {
+    if (::GetTickCount() - start > kPatienceMs) return false;
+    ::Sleep(20);
+  }
+  return true;
+}
+
+void Press(HWND dialog, int id) {
+  ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+HWND DialogUser::Dialog(const wchar_t* title) {
+  HWND dialog = WaitForDialog(nullptr, title);
+  if (dialog) return dialog;
+  if (!title) {
+    failure_ += "no dialog appeared; ";
+    return nullptr;
+  }
+  // One with another title (its text garbled, say) would keep the caller waiting: cancel it.
+  DialogSearch search = {nullptr, nullptr, nullptr};
+  ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) {
+    failure_ += "no dialog appeared; ";
+    return nullptr;
+  }
+  wchar_t shown[256] = {};
+  ::GetWindowTextW(search.found, shown, 256);
+  char utf8[1024] = {};
+  ::WideCharToMultiByte(CP_UTF8, 0, shown, -1, utf8, sizeof(utf8), nullptr, nullptr);
+  failure_ += std::string("the dialog was titled \"") + utf8 + "\"; ";
+  Press(search.found, IDCANCEL);
+  return nullptr;
+}
+
+HWND DialogUser::Prompt(HWND dialog) {
+  HWND prompt = dialog ? WaitForDialog(dialog) : nullptr;
+  if (!prompt) failure_ += "no overwrite prompt appeared; ";
+  return prompt;
+}
+
+void DialogUser::Expect(bool ok, const std::string& what) {
+  if (!ok) failure_ += what + "; ";
+}
+
+void DialogUser::Finish() {
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace talvex::test

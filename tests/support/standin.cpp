@@ -1,0 +1,77 @@
+#include "tests/support/standin.h"
+
+#include <windows.h>
+
+#include "tests/support/files.h"
+
+namespace talvex::test {
+namespace {
+
+const char kFolder[] = "C:\\standin";
+
+std::string InFolder(const char* name) { return std::string(kFolder) + "\\" + name; }
+
+}  // namespace
+
+StandIn::StandIn() : script_(Save(InFolder("script.txt"))), calls_(Save(InFolder("calls.txt"))) {
+  ::CreateDirectoryA(kFolder, nullptr);
+  RemoveFile(calls_.path);
+  Instruct("none");
+}
+
+StandIn::~StandIn() {
+  Restore(script_);
+  Restore(calls_);
+}
+
+std::string StandIn::Path() {
+  char exe[MAX_PATH] = {};
+  ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
+  std::string tests(exe);
+  tests.erase(tests.find_last_of('\\'));  // ...\tests\bin
+  tests.erase(tests.find_last_of('\\'));  // ...\tests
+  return tests + "\\standin\\winword.exe";
+}
+
+void StandIn::Instruct(const std::string& signal, const std::string& upload_url) {
+  std::string script = "signal=" + signal + "\n";
+  if (!upload_url.empty()) script += "upload=" + upload_url + "\n";
+  WriteBytes(script_.path, script);
+}
+
+std::vector<std::string> StandIn::Record() const {
+  std::vector<std::string> lines;
+  std::string text;
+  ReadBytes(calls_.path, text);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+size_t StandIn::Finished() const {
+  size_t finished = 0;
+  for (const std::string& line : Record()) finished += line == "done";
+  return finished;
+}
+
+StandIn::SavedFile StandIn::Save(const std::string& path) {
+  SavedFile file;
+  file.path = path;
+  file.existed = ReadBytes(path, file.bytes);
+  return file;
+}
+
+void StandIn::Restore(const SavedFile& file) {
+  if (file.existed) {
+    WriteBytes(file.path, file.bytes);
+  } else {
+    RemoveFile(file.path);
+  }
+}
+
+}  // namespace talvex::test
