@@ -6,24 +6,12 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TALVEX_BUILD_DIR:-$root/build}
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON >/dev/null
-fi
-echo "building both variants in $build ..."
-cmake --build "$build" -j"$(nproc)" >/dev/null
-
-if [ -z "${TALVEX_IN_XVFB:-}" ]; then
-  export TALVEX_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
 source "$root/scripts/wine-env.sh"
+echo "building both variants in $build ..."
+talvex_build "$root" "$build" >/dev/null
 talvex_wine_env "$build"
-cleanup() {
-  [ -n "${TALVEX_HTTP_PID:-}" ] && kill "$TALVEX_HTTP_PID" 2>/dev/null || true
-  for v in url sheet reg; do WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; done
-}
-trap cleanup EXIT
+trap 'talvex_stop_all "$build"' EXIT
+talvex_start_displays "$build"
 talvex_fresh_prefixes "$build"
 talvex_start_fixture_server "$build" "$root/demo/sample"
 echo "fixture web server on http://127.0.0.1:$TALVEX_HTTP_PORT"

@@ -1,4 +1,40 @@
-# Wine settings shared by the test runner and the demonstration. Source it, then call the functions.
+# What the test runner and the demonstration share: the build, the X server, the Wine settings,
+# the prefixes and the fixture web server. Source it, then call the functions.
+
+# Configures (once) and builds both variants with the test suite into the build folder.
+talvex_build() {
+  local root=$1 build=$2
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+          -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON >/dev/null
+  fi
+  cmake --build "$build" -j"${TALVEX_JOBS:-$(nproc)}"
+}
+
+# Stops the fixture web server, every wineserver of the build's prefixes and their X servers.
+talvex_stop_all() {
+  local build=$1 v pid
+  [ -n "${TALVEX_HTTP_PID:-}" ] && kill "$TALVEX_HTTP_PID" 2>/dev/null || true
+  for v in url sheet reg; do WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; done
+  for pid in ${TALVEX_XVFB_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
+}
+
+# One X server per prefix: two Wine sessions sharing one display were seen to slow every window
+# operation of both to about 20 s once both had windows open.
+talvex_start_displays() {
+  local build=$1 v fd_file pids=""
+  for v in url sheet reg; do
+    fd_file="$build/display-$v"
+    rm -f "$fd_file"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" </dev/null >/dev/null 2>&1 &
+    pids="$pids $!"
+    for _ in $(seq 100); do [ -s "$fd_file" ] && break; sleep 0.05; done
+    [ -s "$fd_file" ] || { echo "Xvfb did not start" >&2; return 1; }
+    export "TALVEX_DISPLAY_$v=:$(tr -d '[:space:]' <"$fd_file")"
+  done
+  export TALVEX_XVFB_PIDS="$pids"
+  export DISPLAY=$TALVEX_DISPLAY_url
+}
 
 talvex_wine_env() {
   export WINEARCH=win32
@@ -8,8 +44,8 @@ talvex_wine_env() {
   export WINEPREFIX="$1/wine/url"
 }
 
-# Creates the prefix of one variant anew, keeps its wineserver running with detached standard
-# handles (otherwise every test waits for the server's linger) and registers that variant's DLL.
+# Creates the prefix of one variant anew, keeps its wineserver running for the run and registers
+# that variant's DLL.
 talvex_fresh_prefix() {
   local build=$1 variant=$2
   local prefix="$build/wine/$variant"
@@ -18,10 +54,17 @@ talvex_fresh_prefix() {
   mkdir -p "$prefix"
   (
     export WINEPREFIX="$prefix"
-    wineserver -p </dev/null >/dev/null 2>&1
+    local display_var="TALVEX_DISPLAY_$variant"
+    export DISPLAY="${!display_var:-${DISPLAY:-}}"
+    # Made under a server of its own that is let go once the prefix has settled: a session that
+    # goes on from the prefix's creation was seen to turn every later program about 20 s slower.
     wineboot -i </dev/null >/dev/null 2>&1
     # Dialogs under a bare X server close at once only when Wine does not wait for a manager.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    wineserver -w
+    # Then one kept server for the run, started with detached standard handles (otherwise every
+    # test waits for the server's linger), and its system processes started once.
+    wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
     # The "reg" prefix is for the registration tests, which register and unregister themselves.
     if [ "$variant" != reg ]; then
