@@ -1,10 +1,11 @@
 #pragma once
-// Where the installed template version is recorded: the product key, which the document control
-// shares for a value of its own.
+// Where the installed template version is recorded: under the product key, which the document
+// control shares for a value of its own.
+#include "server/product_key.h"
 
 namespace talvex::setup {
 
-const char kProductKey[] = "Software\\Brastel\\Corvina";
+using talvex::kProductKey;
 const char kRecordedVersionValue[] = "Templates";
 
 }  // namespace talvex::setup

@@ -3,6 +3,7 @@
 //   seal_bench seal        PrepareSealSign on a 2480 x 3508 24-bit picture, with peak memory
 //   seal_bench roundtrip   a bare SetDIBits/GetDIBits round trip of the same picture
 // Each mode runs in its own process so that its peak working set is its own.
+#include "bench/common/stopwatch.h"
 #include <windows.h>
 #include <psapi.h>
 #include <wincrypt.h>
@@ -30,14 +31,7 @@ const int kRuns = 5;
 const int kA4Width = 2480;
 const int kA4Height = 3508;
 
-double Seconds(const std::function<void()>& step) {
-  LARGE_INTEGER frequency, start, end;
-  ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&start);
-  step();
-  ::QueryPerformanceCounter(&end);
-  return double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-}
+using talvex::bench::Seconds;
 
 // Best of several runs: the least disturbed by the rest of the machine.
 double Best(const std::function<void()>& step) {

@@ -17,7 +17,7 @@ if [ -z "${TALVEX_IN_XVFB:-}" ]; then
           -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON >/dev/null
   fi
   cmake --build "$build" --target Talvex_url -j"$(nproc)" >/dev/null
-  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -static "$root/bench/transfer/transfer_bench.cpp" \
+  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -static "$root/bench/transfer/transfer_bench.cpp" \
     -lole32 -loleaut32 -luuid -lpsapi -o "$out/transfer_bench.exe"
   export TALVEX_IN_XVFB=1
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/bench/transfer/run.sh" "$@"

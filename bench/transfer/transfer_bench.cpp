@@ -8,6 +8,7 @@
 // does; "direct" is the minimal client a page would be without the library: the platform's HTTP
 // component straight, the body written to or read from a file. The fixture server's port comes
 // from TALVEX_HTTP_PORT.
+#include "bench/common/stopwatch.h"
 #include <windows.h>
 #include <msxml2.h>
 #include <oleauto.h>
@@ -130,14 +131,7 @@ void DirectUpload(const std::string& url, const std::string& file, const std::st
 }
 
 // --- measuring ---------------------------------------------------------------------------------
-double Seconds(const std::function<void()>& step) {
-  LARGE_INTEGER frequency, start, end;
-  ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&start);
-  step();
-  ::QueryPerformanceCounter(&end);
-  return double(end.QuadPart - start.QuadPart) / double(frequency.QuadPart);
-}
+using talvex::bench::Seconds;
 
 PROCESS_MEMORY_COUNTERS Memory() {
   PROCESS_MEMORY_COUNTERS counters = {};

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "tests/support/files.h"
+#include "tests/support/test_env.h"
 
 namespace talvex::test {
 namespace {
@@ -25,6 +26,9 @@ StandIn::~StandIn() {
 }
 
 std::string StandIn::Path() {
+  // The harness names it; otherwise it is beside the test programs.
+  const std::string named = EnvOr("TALVEX_STANDIN", "");
+  if (!named.empty()) return named;
   char exe[MAX_PATH] = {};
   ::GetModuleFileNameA(nullptr, exe, MAX_PATH);
   std::string tests(exe);

@@ -1,6 +1,5 @@
 #include "tests/containers/document/document_world.h"
 
-#include <fstream>
 #include <functional>
 
 #include "tests/containers/controls/control_helpers.h"
@@ -13,7 +12,6 @@ namespace {
 
 const char kAppPath[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\winword.exe";
 const char kProductKey[] = "Software\\Brastel\\Corvina";
-const char kStandInFolder[] = "C:\\standin";
 
 void SetDefault(HKEY root, const std::string& key, const std::string& value) {
   HKEY k = nullptr;
@@ -26,21 +24,13 @@ void SetDefault(HKEY root, const std::string& key, const std::string& value) {
 
 }  // namespace
 
-DocumentWorld::DocumentWorld() {
-  // The harness names the stand-in's place in the build tree.
-  standin_ = EnvOr("TALVEX_STANDIN", "C:\\standin\\winword.exe");
-  ::CreateDirectoryA(kStandInFolder, nullptr);
-  RemoveFile(std::string(kStandInFolder) + "\\calls.txt");
-  Instruct("none");
-}
+DocumentWorld::DocumentWorld() : standin_(StandIn::Path()) {}
 
 DocumentWorld::~DocumentWorld() {
   RemoveWordProcessor();
   if (associated_) {
     for (const char* key : {".doc", ".xls", "TalvexTest.document"}) ::RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
   }
-  RemoveFile(std::string(kStandInFolder) + "\\script.txt");
-  RemoveFile(std::string(kStandInFolder) + "\\calls.txt");
   DeleteActiveXWindow();
 }
 
@@ -56,33 +46,14 @@ void DocumentWorld::AssociateDocumentTypes() {
 }
 
 void DocumentWorld::Instruct(const std::string& signal, const std::string& upload_url) {
-  std::string script = "signal=" + signal + "\n";
-  if (!upload_url.empty()) script += "upload=" + upload_url + "\n";
-  WriteBytes(std::string(kStandInFolder) + "\\script.txt", script);
+  standin_process_.Instruct(signal, upload_url);
 }
 
-std::vector<std::string> DocumentWorld::StandInRecord() const {
-  std::vector<std::string> lines;
-  std::string text;
-  ReadBytes(std::string(kStandInFolder) + "\\calls.txt", text);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
+std::vector<std::string> DocumentWorld::StandInRecord() const { return standin_process_.Record(); }
 
 bool DocumentWorld::WaitForStandIn(size_t starts, DWORD timeout_ms) const {
   bool done = false;
-  Pump(timeout_ms, [&] {
-    size_t finished = 0;
-    for (const std::string& line : StandInRecord()) finished += line == "done";
-    done = finished >= starts;
-    return done;
-  });
+  Pump(timeout_ms, [&] { return done = standin_process_.Finished() >= starts; });
   return done;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/standin.h"
+
 namespace talvex::test {
 
 class DocumentWorld {
@@ -39,6 +41,7 @@ class DocumentWorld {
   std::string standin_path() const { return standin_; }
 
  private:
+  StandIn standin_process_;
   std::string standin_;
   std::string document_name_;
   std::string property_name_;
