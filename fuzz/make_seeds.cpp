@@ -38,13 +38,13 @@ int main(int argc, char** argv) {
   };
   int n = 0;
   for (const Kind& k : kinds) {
-    talvex::seal::fixture::BmpSpec spec;
-    spec.width = k.w;
-    spec.height = k.h;
-    spec.bitCount = k.bits;
-    spec.compression = k.compression;
-    spec.headerSize = k.header;
-    const std::vector<unsigned char> bmp = talvex::seal::fixture::WriteBmp(spec, [](int x, int y) {
+    talvex::seal::fixture::BmpLayout layout;
+    layout.width = k.w;
+    layout.height = k.h;
+    layout.bitCount = k.bits;
+    layout.compression = k.compression;
+    layout.headerSize = k.header;
+    const std::vector<unsigned char> bmp = talvex::seal::fixture::WriteBmp(layout, [](int x, int y) {
       return static_cast<uint32_t>((x * 0x3311 + y * 0x110077) & 0xFFFFFF);
     });
     const std::string name = "seed" + std::to_string(n++);

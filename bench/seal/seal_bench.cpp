@@ -90,10 +90,10 @@ int Decode() {
 }
 
 std::vector<unsigned char> A4Picture() {
-  fixture::BmpSpec spec;
-  spec.width = kA4Width;
-  spec.height = kA4Height;
-  return fixture::WriteBmp(spec, [](int x, int y) {
+  fixture::BmpLayout layout;
+  layout.width = kA4Width;
+  layout.height = kA4Height;
+  return fixture::WriteBmp(layout, [](int x, int y) {
     return ((x / 40 + y / 40) % 2) ? 0xF0E0D0u : static_cast<uint32_t>((x * 7 + y * 3) & 0x3F3F3F);
   });
 }

@@ -12,19 +12,19 @@ namespace {
 using namespace talvex::seal;
 
 using Bytes = std::vector<unsigned char>;
-using talvex::seal::fixture::BmpSpec;
+using talvex::seal::fixture::BmpLayout;
 using talvex::seal::fixture::PutUint16;
 using talvex::seal::fixture::PutUint32;
 
 Bytes Picture(int32_t width, int32_t height, uint16_t bits = 24, uint32_t compression = 0,
               uint32_t headerSize = 40) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bits;
-  spec.compression = compression;
-  spec.headerSize = headerSize;
-  return talvex::seal::fixture::WriteBmp(spec,
+  BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bitCount = bits;
+  layout.compression = compression;
+  layout.headerSize = headerSize;
+  return talvex::seal::fixture::WriteBmp(layout,
                                          [](int x, int y) { return static_cast<uint32_t>(x + y); });
 }
 

@@ -42,17 +42,17 @@ std::string Text(const std::vector<unsigned char>& bytes) { return std::string(b
 
 std::string Picture(int32_t width, int32_t height, uint16_t bits = 24, uint32_t compression = 0,
                     uint32_t header_size = 40) {
-  fixture::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bits;
-  spec.compression = compression;
-  spec.headerSize = header_size;
+  fixture::BmpLayout layout;
+  layout.width = width;
+  layout.height = height;
+  layout.bitCount = bits;
+  layout.compression = compression;
+  layout.headerSize = header_size;
   if (bits <= 8) {
-    for (const Shade& s : kShades) spec.palette.push_back(s.rgb);
-    if (bits == 1) spec.palette = {0x000000, 0xFFFFFF};
+    for (const Shade& s : kShades) layout.palette.push_back(s.rgb);
+    if (bits == 1) layout.palette = {0x000000, 0xFFFFFF};
   }
-  return Text(fixture::WriteBmp(spec, [bits](int x, int y) -> uint32_t {
+  return Text(fixture::WriteBmp(layout, [bits](int x, int y) -> uint32_t {
     const Shade& shade = ShadeAt(x, y);
     if (bits == 1) return shade.white ? 1 : 0;
     if (bits <= 8) return static_cast<uint32_t>(&shade - kShades);
@@ -292,10 +292,10 @@ std::vector<BadPicture> BadPictures() {
   rle[30] = 1;
   std::vector<unsigned char> top_down = fixture::WriteBmp(
       [] {
-        fixture::BmpSpec spec;
-        spec.width = 6;
-        spec.height = -6;
-        return spec;
+        fixture::BmpLayout layout;
+        layout.width = 6;
+        layout.height = -6;
+        return layout;
       }(),
       [](int x, int y) { return uint32_t((x ^ y) & 1 ? 0xFFFFFF : 0); });
   return {
