@@ -15,6 +15,7 @@
 #include "tests/containers/controls/control_helpers.h"
 #include "tests/containers/controls/test_site.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/test_objects.h"
 
 namespace {
 
@@ -37,23 +38,6 @@ RECT RectInParent(HWND window) {
                                        << ") vs (" << b.left << "," << b.top << "," << b.right << "," << b.bottom << ")";
 }
 
-class PropertyNotifySink final : public IPropertyNotifySink {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IPropertyNotifySink)) {
-      *out = static_cast<IPropertyNotifySink*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  STDMETHODIMP OnChanged(DISPID) override { return S_OK; }
-  STDMETHODIMP OnRequestEdit(DISPID) override { return S_OK; }
-  ULONG refs = 1;
-};
 
 // One control in one container: the host window, the site and the control's interfaces.
 class Embedded {

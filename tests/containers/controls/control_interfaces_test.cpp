@@ -10,6 +10,7 @@
 #include "talvex.h"
 #include "tests/containers/controls/control_helpers.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/test_objects.h"
 
 namespace {
 
@@ -81,22 +82,6 @@ const ControlCase kControls[] = {
     {kSetupCtrl, &IID_IQuorSetupCtrl, &IID_IQuorWordCtrl, {&IID_IPropertyNotifySink}},
 };
 
-// An outer object that hands every query but IUnknown to the inner control.
-class Outer final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (::IsEqualIID(iid, IID_IUnknown)) {
-      *out = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  IUnknown* inner = nullptr;
-  ULONG refs = 1;
-};
 
 // Every answered interface leads back to `identity` and keeps the object's references balanced.
 void ExpectInterfaceTable(IUnknown* object, IUnknown* identity, const ControlCase& c) {

@@ -13,6 +13,7 @@
 
 #include "talvex.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/test_objects.h"
 #include "win/automation.h"
 #include "win/com_ptr.h"
 
@@ -226,24 +227,7 @@ TEST_F(Identity, ObjectSafetyKeepsOneOptionWordPerObject) {
   }
 }
 
-// A sink that answers one interface, counting its references.
-class Sink final : public IPropertyNotifySink {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IPropertyNotifySink)) {
-      *out = static_cast<IPropertyNotifySink*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  STDMETHODIMP OnChanged(DISPID) override { return S_OK; }
-  STDMETHODIMP OnRequestEdit(DISPID) override { return S_OK; }
-  ULONG refs = 1;
-};
+using Sink = talvex::test::PropertyNotifySink;
 
 std::vector<IID> PointIids(IConnectionPointContainer* container) {
   std::vector<IID> iids;

@@ -8,6 +8,7 @@
 #include "talvex.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/test_env.h"
+#include "tests/support/test_objects.h"
 #include "win/com_ptr.h"
 
 namespace {
@@ -90,22 +91,7 @@ TEST_F(ServerFrame, UnloadRule) {
   EXPECT_EQ(can_unload_now_(), S_OK);
 }
 
-// An outer object that counts its references, to show that an aggregated object delegates.
-class Outer final : public IUnknown {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
-    if (::IsEqualIID(iid, IID_IUnknown)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    return inner ? inner->QueryInterface(iid, out) : E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
-  IUnknown* inner = nullptr;
-  ULONG refs = 1;
-};
+using talvex::test::Outer;
 
 TEST_F(ServerFrame, CreationAndAggregation) {
   for (const CLSID* clsid : kClasses) {
