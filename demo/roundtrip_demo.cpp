@@ -26,16 +26,7 @@ namespace {
 void Step(const std::string& text) { std::printf("%s\n", text.c_str()); std::fflush(stdout); }
 
 HRESULT CallOpenDocument(IUnknown* control, const std::string& document, const std::string& property) {
-  auto dispatch = Query<IDispatch>(control, IID_IDispatch);
-  VARIANT args[2];
-  args[0].vt = VT_BSTR;
-  args[0].bstrVal = ::SysAllocString(Widen(document).c_str());
-  args[1].vt = VT_BSTR;
-  args[1].bstrVal = ::SysAllocString(Widen(property).c_str());
-  const HRESULT hr = InvokeByName(dispatch.get(), L"OpenDocument", args, 2);
-  ::VariantClear(&args[0]);
-  ::VariantClear(&args[1]);
-  return hr;
+  return InvokeWithTexts(Query<IDispatch>(control, IID_IDispatch).get(), L"OpenDocument", {document, property});
 }
 
 std::string Hex(long value) {

@@ -12,11 +12,8 @@ out=${BENCH_DIR:-$build/bench-transfer}
 mkdir -p "$out"
 
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
-  if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-          -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON >/dev/null
-  fi
-  cmake --build "$build" --target Talvex_url -j"$(nproc)" >/dev/null
+  source "$root/scripts/wine-env.sh"
+  talvex_build "$root" "$build" >/dev/null
   i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -static "$root/bench/transfer/transfer_bench.cpp" \
     -lole32 -loleaut32 -luuid -lpsapi -o "$out/transfer_bench.exe"
   export TALVEX_IN_XVFB=1

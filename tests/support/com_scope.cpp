@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "tests/support/test_env.h"
+
 namespace talvex::test {
 
 HRESULT CreateByProgId(const wchar_t* progid, REFIID iid, void** out) {
@@ -33,6 +35,17 @@ HRESULT InvokeByName(IDispatch* object, const wchar_t* name, VARIANT* args, UINT
   ::SysFreeString(exception.bstrHelpFile);
   // A failing method reaches a late-bound caller as an exception carrying its result.
   if (hr == DISP_E_EXCEPTION && exception.scode) return exception.scode;
+  return hr;
+}
+
+HRESULT InvokeWithTexts(IDispatch* object, const wchar_t* name, const std::vector<std::string>& texts) {
+  std::vector<VARIANT> args(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    args[i].vt = VT_BSTR;
+    args[i].bstrVal = ::SysAllocString(Widen(texts[i]).c_str());
+  }
+  const HRESULT hr = InvokeByName(object, name, args.data(), static_cast<UINT>(args.size()));
+  for (VARIANT& arg : args) ::VariantClear(&arg);
   return hr;
 }
 

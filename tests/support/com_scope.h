@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <string>
+#include <vector>
 
 namespace talvex::test {
 
@@ -25,5 +26,7 @@ HRESULT CreateByProgId(const wchar_t* progid, REFIID iid, void** out);
 // Calls a method by name through IDispatch with BSTR/long arguments given as VARIANTs, in order.
 // Answers the method's own result, also when automation reports it as an exception.
 HRESULT InvokeByName(IDispatch* object, const wchar_t* name, VARIANT* args, UINT count, VARIANT* result = nullptr);
+// The same with string arguments given as ANSI texts, as a page passes URLs and names.
+HRESULT InvokeWithTexts(IDispatch* object, const wchar_t* name, const std::vector<std::string>& texts);
 
 }  // namespace talvex::test

@@ -29,16 +29,7 @@ constexpr DISPID kExcuteCancel = 2;
 const RECT kControlRect = {10, 10, 210, 110};
 
 HRESULT CallOpen(IUnknown* control, const wchar_t* method, const std::string& first, const std::string& second) {
-  auto dispatch = Query<IDispatch>(control, IID_IDispatch);
-  VARIANT args[2];
-  args[0].vt = VT_BSTR;
-  args[0].bstrVal = ::SysAllocString(Widen(first).c_str());
-  args[1].vt = VT_BSTR;
-  args[1].bstrVal = ::SysAllocString(Widen(second).c_str());
-  const HRESULT hr = InvokeByName(dispatch.get(), method, args, 2);
-  ::VariantClear(&args[0]);
-  ::VariantClear(&args[1]);
-  return hr;
+  return InvokeWithTexts(Query<IDispatch>(control, IID_IDispatch).get(), method, {first, second});
 }
 
 HRESULT PostFromThisProcess(const wchar_t* method) {

@@ -124,15 +124,7 @@ class OpenUrl : public ::testing::Test {
   }
 
   HRESULT Call(const wchar_t* method, const std::string& first, const std::string& second) {
-    VARIANT args[2];
-    args[0].vt = VT_BSTR;
-    args[0].bstrVal = ::SysAllocString(Widen(first).c_str());
-    args[1].vt = VT_BSTR;
-    args[1].bstrVal = ::SysAllocString(Widen(second).c_str());
-    const HRESULT hr = InvokeByName(control_.get(), method, args, 2);
-    ::VariantClear(&args[0]);
-    ::VariantClear(&args[1]);
-    return hr;
+    return InvokeWithTexts(control_.get(), method, {first, second});
   }
 
   // What one OpenURLFile call did, as seen from outside the library.
