@@ -7,32 +7,30 @@ namespace talvex::seal {
 
 namespace {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const unsigned char kOutsideAlphabet = 254;
 const unsigned char kPad = 255;
 const uint32_t kBufferStep = 4096;
 
 struct DecodingTable {
   unsigned char entries[256];
-
-  DecodingTable() {
-    std::memset(entries, kOutsideAlphabet, sizeof entries);
-    for (unsigned char i = 0; i < 64; ++i) {
-      const unsigned char c = static_cast<unsigned char>(kAlphabet[i]);
-      entries[c] = i;
-      entries[c | 0x80] = i;
-    }
-    entries['='] = kPad;
-    entries['=' | 0x80] = kPad;
-  }
 };
 
-// Built by the first decoding; the function-local static is the once-only guard,
-// so two first decodings on different threads never see it half-built.
-const unsigned char* SharedDecodingTable() {
-  static const DecodingTable table;
-  return table.entries;
+constexpr DecodingTable MakeDecodingTable() {
+  DecodingTable table{};
+  for (unsigned char& entry : table.entries) entry = kOutsideAlphabet;
+  for (unsigned char i = 0; i < 64; ++i) {
+    const unsigned char c = static_cast<unsigned char>(kAlphabet[i]);
+    table.entries[c] = i;
+    table.entries[c | 0x80] = i;
+  }
+  table.entries['='] = kPad;
+  table.entries['=' | 0x80] = kPad;
+  return table;
 }
+
+// Built by the compiler: no thread sees it half-built, and the DLL needs no run-time guard for it.
+constexpr DecodingTable kDecodingTable = MakeDecodingTable();
 
 // A failed allocation leaves no buffer and capacity 0; the operations then
 // see a buffer smaller than they need and produce an empty result instead of
@@ -96,7 +94,7 @@ void Base64Codec::DecodeString(const char* text) {
 }
 
 void Base64Codec::Decode(const char* text, uint32_t length) {
-  const unsigned char* table = SharedDecodingTable();
+  const unsigned char* table = kDecodingTable.entries;
   if (text == nullptr) length = 0;
   LoadText(text, length);
   PrepareDataBuffer(length);
