@@ -1,6 +1,7 @@
 // Browsers unload an idle server with CoFreeUnusedLibraries and load it again: each round must give
 // back every kernel handle and thread-local slot that the DLL's runtime took. A child process does
-// the rounds, so that its counts see nothing but the loads.
+// the rounds, so that its counts see nothing but the loads. And threads that end while the DLL
+// stays loaded must take the runtime's data for them along.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -28,11 +29,12 @@ struct Counts {
   int rounds = 0;
 };
 
-std::string ChildPath() {
+// The folder of the test programs, with its trailing backslash.
+std::string ProgramFolder() {
   char path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder(path, length);
-  return folder.substr(0, folder.find_last_of('\\') + 1) + "unload_rounds.exe";
+  const std::string program(path, length);
+  return program.substr(0, program.find_last_of('\\') + 1);
 }
 
 enum class ChildRun { kDone, kTimedOut, kNotStarted };
@@ -85,8 +87,8 @@ class Unload : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Unload, RoundsLeaveNoHandlesOrSlotsBehind) {
   const std::string output_path = TempDir() + UniqueName("unload") + ".txt";
-  const std::string command = "\"" + ChildPath() + "\" " + GetParam() + " " + std::to_string(kRounds) + " \"" +
-                              EnvOr("TALVEX_DLL", "Talvex.dll") + "\"";
+  const std::string command = "\"" + ProgramFolder() + "unload_rounds.exe\" " + GetParam() + " " +
+                              std::to_string(kRounds) + " \"" + EnvOr("TALVEX_DLL", "Talvex.dll") + "\"";
   DWORD exit_code = ~0u;
   ChildRun run = RunChild(command, output_path, exit_code);
   // Wine under heavy load now and then leaves a child hanging; a second run tells that from a fault.
@@ -111,6 +113,49 @@ INSTANTIATE_TEST_SUITE_P(BothWays, Unload, ::testing::Values("free", "cofree"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param) == "free" ? "FreeLibrary" : "CoFreeUnusedLibraries";
                          });
+
+// Bytes in use in all heaps of the process.
+long long HeapBytesInUse() {
+  HANDLE heaps[256];
+  const DWORD count = ::GetProcessHeaps(256, heaps);
+  long long total = 0;
+  for (DWORD i = 0; i < count && i < 256; ++i) {
+    ::HeapLock(heaps[i]);
+    PROCESS_HEAP_ENTRY entry = {};
+    while (::HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) total += entry.cbData;
+    }
+    ::HeapUnlock(heaps[i]);
+  }
+  return total;
+}
+
+DWORD WINAPI CallProbe(void* function) { return static_cast<DWORD>(reinterpret_cast<int (*)()>(function)()); }
+
+// Threads of the host that ran into the DLL's exception handling and ended while it stays loaded:
+// the runtime's data of each (about 150 bytes) is given back at thread end, not kept until unload.
+TEST(UnloadThreads, EndedThreadsLeaveNoRuntimeDataBehind) {
+  const int kWarmUpThreads = 20, kThreads = 500;
+  const long long kAllowedBytes = 16 * kThreads;
+  win::unique_hmodule probe(::LoadLibraryA((ProgramFolder() + "thread_data_probe.dll").c_str()));
+  ASSERT_TRUE(probe);
+  void* const raise_and_catch = reinterpret_cast<void*>(::GetProcAddress(probe.get(), "RaiseAndCatch"));
+  ASSERT_NE(raise_and_catch, nullptr);
+  const auto run_threads = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      win::unique_handle thread(::CreateThread(nullptr, 0, CallProbe, raise_and_catch, 0, nullptr));
+      ASSERT_TRUE(thread);
+      ASSERT_EQ(::WaitForSingleObject(thread.get(), kChildBoundMs), WAIT_OBJECT_0);
+      DWORD result = 0;
+      ::GetExitCodeThread(thread.get(), &result);
+      ASSERT_EQ(result, 1u);
+    }
+  };
+  run_threads(kWarmUpThreads);
+  const long long before = HeapBytesInUse();
+  run_threads(kThreads);
+  EXPECT_LE(HeapBytesInUse() - before, kAllowedBytes);
+}
 
 }  // namespace
 }  // namespace talvex::test
