@@ -1,5 +1,7 @@
 #include "tests/support/standin.h"
 
+#include <cstdlib>
+
 #include <windows.h>
 
 #include "tests/support/files.h"
@@ -61,6 +63,14 @@ size_t StandIn::Finished() const {
   size_t finished = 0;
   for (const std::string& line : Record()) finished += line == "done";
   return finished;
+}
+
+std::vector<int> StandIn::ShowCommands() const {
+  std::vector<int> shows;
+  for (const std::string& line : Record()) {
+    if (line.compare(0, 5, "show ") == 0) shows.push_back(std::atoi(line.c_str() + 5));
+  }
+  return shows;
 }
 
 StandIn::SavedFile StandIn::Save(const std::string& path) {

@@ -131,6 +131,7 @@ TEST_F(DocumentRoundTrip, FinishAndCancelReachThePageFromTheWordProcessor) {
   EXPECT_EQ(record[0], "\"" + world_.standin_path() + "\" " + quoted);
   EXPECT_EQ(record[1], "UploadFile 0x00000000");
   EXPECT_EQ(record[2], "PostMsg 0x00000000");
+  EXPECT_EQ(world_.StandInShowCommands(), std::vector<int>{SW_SHOWMAXIMIZED}) << "started maximised";
   const auto uploads = FixtureRequests(upload);
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].method, "POST");
@@ -267,6 +268,8 @@ TEST_F(DocumentRoundTrip, TheSpreadsheetBuildOpensThroughTheAssociation) {
   EXPECT_TRUE(starts[0].find(doc) != std::string::npos || starts[1].find(doc) != std::string::npos) << doc;
   EXPECT_TRUE(starts[0].find(xls) != std::string::npos || starts[1].find(xls) != std::string::npos) << xls;
   EXPECT_TRUE(FileExists(TempDir() + StemOf(requests[1].path) + ".xml"));
+  EXPECT_EQ(world_.StandInShowCommands(), (std::vector<int>{SW_SHOWMAXIMIZED, SW_SHOWMAXIMIZED}))
+      << "both started maximised";
 }
 
 }  // namespace

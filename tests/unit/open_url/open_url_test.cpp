@@ -232,6 +232,7 @@ TEST_F(OpenUrlQuery, TheTimeQueryIsJoinedAndTheFileOpensThroughItsAssociation) {
     ASSERT_TRUE(WaitForStandIn(++starts)) << "the associated application was not started";
     EXPECT_TRUE(StartedWith(out.local_path)) << out.local_path;
   }
+  EXPECT_EQ(standin_.ShowCommands(), std::vector<int>(starts, SW_SHOWMAXIMIZED)) << "started maximised";
 }
 
 TEST_F(OpenUrlRefusal, PathCharactersInTheExtensionAreRefusedBeforeAnyRequest) {
