@@ -16,9 +16,11 @@
 #include "tests/containers/controls/test_site.h"
 #include "tests/containers/document/document_world.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/dialog_user.h"
 #include "tests/support/files.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_env.h"
+#include "tests/support/time_stem.h"
 #include "win/automation.h"
 
 namespace talvex::test {
@@ -184,6 +186,58 @@ TEST_F(DocumentRoundTrip, TooLongAUrlIsRefusedBeforeAnythingIsFetched) {
   EXPECT_TRUE(FixtureRequests(world_.property_name()).empty());
 }
 
+// At the exact limit, with the stem's length held steady: a document or property URL whose
+// download URL (with "&time=" and the stem) is 259 characters, 260 bytes with the terminating zero,
+// or 1023 for OpenExcel, is fetched; one more is refused before anything is fetched.
+TEST_F(DocumentRoundTrip, UrlsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused) {
+  const struct {
+    const wchar_t* method;
+    bool spreadsheet_only;
+    bool document;  // else the property file's URL
+    size_t characters;
+    bool fetched;
+  } cases[] = {
+      {L"OpenDocument", false, true, 259, true},
+      {L"OpenDocument", false, true, 260, false},
+      {L"OpenDocument", false, false, 259, true},
+      {L"OpenDocument", false, false, 260, false},
+      {L"OpenExcel", true, true, 1023, true},
+      {L"OpenExcel", true, true, 1024, false},
+  };
+  Page page("page");
+  const size_t server = FixtureUrl("").size();
+  size_t starts = 0;
+  for (const auto& c : cases) {
+    if (c.spreadsheet_only && !IsSpreadsheetVariant()) continue;
+    SCOPED_TRACE(::testing::Message() << (c.document ? "document" : "property") << " URL of " << c.characters);
+    const auto padded = [&](const std::string& url, size_t stem) {
+      const size_t length = c.characters - 6 - stem;
+      return url + "&pad=" + std::string(length - url.size() - 5, 'x');
+    };
+    HRESULT hr = E_FAIL;
+    std::vector<FixtureRequest> requests;
+    ASSERT_TRUE(WithSteadyStemLength([&](size_t stem) {
+      world_.ServeDocument("document at the limit", "<property/>");
+      const std::string document = c.document ? padded(world_.document_url(), stem) : world_.document_url();
+      const std::string property = c.document ? world_.property_url() : padded(world_.property_url(), stem);
+      hr = CallOpen(page.control.get(), c.method, document, property);
+      if (hr == S_OK) ++starts;
+      requests = FixtureRequests(c.document ? world_.document_name() : world_.property_name());
+    })) << "the stem's length kept changing";
+    if (c.fetched) {
+      EXPECT_EQ(hr, S_OK);
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(server + requests[0].path.size(), c.characters);
+    } else {
+      EXPECT_EQ(hr, E_UNEXPECTED);
+      EXPECT_TRUE(requests.empty());
+      EXPECT_TRUE(FixtureRequests(world_.document_name()).empty()) << "nothing is fetched";
+      EXPECT_TRUE(FixtureRequests(world_.property_name()).empty()) << "nothing is fetched";
+    }
+  }
+  EXPECT_TRUE(world_.WaitForStandIn(starts, 30000));
+}
+
 TEST_F(DocumentRoundTrip, AFailedPropertyDownloadLeavesTheDocumentUnopened) {
   Page page("page");
   EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), FixtureUrl("/status/404?id=7")),
@@ -237,8 +291,11 @@ TEST_F(DocumentRoundTrip, AMissingWordProcessorIsReportedAndTheCallSucceeds) {
       ::Sleep(50);
     }
   });
+  DialogGuard guard;  // a box the closer does not find must not hold the call
   const HRESULT hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
   closer.join();
+  guard.Stop();
+  EXPECT_FALSE(guard.fired()) << "the message box stayed open until the bound";
   EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(text, L"\u672C\u7CFB\u7EDF\u4E2D\u516C\u6587\u53EA\u80FD\u7528Microsoft Word \u6253\u5F00"
                   L"\uFF0C\u8BF7\u5B89\u88C5Microsoft Word\u540E\u91CD\u8BD5\uFF01");
