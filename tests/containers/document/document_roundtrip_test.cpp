@@ -238,6 +238,52 @@ TEST_F(DocumentRoundTrip, UrlsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused
   EXPECT_TRUE(world_.WaitForStandIn(starts, 30000));
 }
 
+// A folder below `base` whose path, with its trailing backslash, is `length` characters long.
+std::string FolderOfLength(const std::string& base, size_t length) {
+  std::string folder = base;
+  while (length - folder.size() > 101) {
+    folder += std::string(99, 'd') + "\\";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  folder += std::string(length - folder.size() - 1, 'e') + "\\";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+// The local paths (temporary folder, stem, ".doc" or ".xml") at the exact limit: 259 characters,
+// 260 bytes with the terminating zero, are fetched; one more is refused before any request.
+TEST_F(DocumentRoundTrip, LocalPathsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused) {
+  const std::string base = TempDir();
+  Page page("page");
+  for (size_t characters : {size_t(259), size_t(260)}) {
+    SCOPED_TRACE(::testing::Message() << "local paths of " << characters);
+    HRESULT hr = E_FAIL;
+    std::vector<FixtureRequest> requests;
+    ASSERT_TRUE(WithSteadyStemLength([&](size_t stem) {
+      const std::string folder = FolderOfLength(base, characters - stem - 4);
+      ::SetEnvironmentVariableA("TMP", folder.c_str());
+      ::SetEnvironmentVariableA("TEMP", folder.c_str());
+      world_.ServeDocument("document at the limit", "<property/>");
+      hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
+      requests = FixtureRequests(world_.document_name());
+      ::SetEnvironmentVariableA("TMP", base.c_str());
+      ::SetEnvironmentVariableA("TEMP", base.c_str());
+    })) << "the stem's length kept changing";
+    if (characters == 259) {
+      EXPECT_EQ(hr, S_OK);
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(FixtureRequests(world_.property_name()).size(), 1u);
+      // The URL-file build starts the word processor with it; this platform's shell cannot open a
+      // document of that length through an association.
+      if (!IsSpreadsheetVariant()) EXPECT_TRUE(world_.WaitForStandIn(1, 30000));
+    } else {
+      EXPECT_EQ(hr, E_UNEXPECTED);
+      EXPECT_TRUE(requests.empty());
+      EXPECT_TRUE(FixtureRequests(world_.property_name()).empty());
+    }
+  }
+}
+
 TEST_F(DocumentRoundTrip, AFailedPropertyDownloadLeavesTheDocumentUnopened) {
   Page page("page");
   EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), FixtureUrl("/status/404?id=7")),
