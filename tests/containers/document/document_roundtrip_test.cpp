@@ -16,9 +16,11 @@
 #include "tests/containers/controls/test_site.h"
 #include "tests/containers/document/document_world.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/dialog_user.h"
 #include "tests/support/files.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_env.h"
+#include "tests/support/time_stem.h"
 #include "win/automation.h"
 
 namespace talvex::test {
@@ -131,6 +133,7 @@ TEST_F(DocumentRoundTrip, FinishAndCancelReachThePageFromTheWordProcessor) {
   EXPECT_EQ(record[0], "\"" + world_.standin_path() + "\" " + quoted);
   EXPECT_EQ(record[1], "UploadFile 0x00000000");
   EXPECT_EQ(record[2], "PostMsg 0x00000000");
+  EXPECT_EQ(world_.StandInShowCommands(), std::vector<int>{SW_SHOWMAXIMIZED}) << "started maximised";
   const auto uploads = FixtureRequests(upload);
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].method, "POST");
@@ -181,6 +184,104 @@ TEST_F(DocumentRoundTrip, TooLongAUrlIsRefusedBeforeAnythingIsFetched) {
   EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", long_url, world_.property_url()), E_UNEXPECTED);
   EXPECT_TRUE(FixtureRequests(world_.document_name()).empty());
   EXPECT_TRUE(FixtureRequests(world_.property_name()).empty());
+}
+
+// At the exact limit, with the stem's length held steady: a document or property URL whose
+// download URL (with "&time=" and the stem) is 259 characters, 260 bytes with the terminating zero,
+// or 1023 for OpenExcel, is fetched; one more is refused before anything is fetched.
+TEST_F(DocumentRoundTrip, UrlsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused) {
+  const struct {
+    const wchar_t* method;
+    bool spreadsheet_only;
+    bool document;  // else the property file's URL
+    size_t characters;
+    bool fetched;
+  } cases[] = {
+      {L"OpenDocument", false, true, 259, true},
+      {L"OpenDocument", false, true, 260, false},
+      {L"OpenDocument", false, false, 259, true},
+      {L"OpenDocument", false, false, 260, false},
+      {L"OpenExcel", true, true, 1023, true},
+      {L"OpenExcel", true, true, 1024, false},
+  };
+  Page page("page");
+  const size_t server = FixtureUrl("").size();
+  size_t starts = 0;
+  for (const auto& c : cases) {
+    if (c.spreadsheet_only && !IsSpreadsheetVariant()) continue;
+    SCOPED_TRACE(::testing::Message() << (c.document ? "document" : "property") << " URL of " << c.characters);
+    const auto padded = [&](const std::string& url, size_t stem) {
+      const size_t length = c.characters - 6 - stem;
+      return url + "&pad=" + std::string(length - url.size() - 5, 'x');
+    };
+    HRESULT hr = E_FAIL;
+    std::vector<FixtureRequest> requests;
+    ASSERT_TRUE(WithSteadyStemLength([&](size_t stem) {
+      world_.ServeDocument("document at the limit", "<property/>");
+      const std::string document = c.document ? padded(world_.document_url(), stem) : world_.document_url();
+      const std::string property = c.document ? world_.property_url() : padded(world_.property_url(), stem);
+      hr = CallOpen(page.control.get(), c.method, document, property);
+      if (hr == S_OK) ++starts;
+      requests = FixtureRequests(c.document ? world_.document_name() : world_.property_name());
+    })) << "the stem's length kept changing";
+    if (c.fetched) {
+      EXPECT_EQ(hr, S_OK);
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(server + requests[0].path.size(), c.characters);
+    } else {
+      EXPECT_EQ(hr, E_UNEXPECTED);
+      EXPECT_TRUE(requests.empty());
+      EXPECT_TRUE(FixtureRequests(world_.document_name()).empty()) << "nothing is fetched";
+      EXPECT_TRUE(FixtureRequests(world_.property_name()).empty()) << "nothing is fetched";
+    }
+  }
+  EXPECT_TRUE(world_.WaitForStandIn(starts, 30000));
+}
+
+// A folder below `base` whose path, with its trailing backslash, is `length` characters long.
+std::string FolderOfLength(const std::string& base, size_t length) {
+  std::string folder = base;
+  while (length - folder.size() > 101) {
+    folder += std::string(99, 'd') + "\\";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  folder += std::string(length - folder.size() - 1, 'e') + "\\";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+// The local paths (temporary folder, stem, ".doc" or ".xml") at the exact limit: 259 characters,
+// 260 bytes with the terminating zero, are fetched; one more is refused before any request.
+TEST_F(DocumentRoundTrip, LocalPathsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused) {
+  const std::string base = TempDir();
+  Page page("page");
+  for (size_t characters : {size_t(259), size_t(260)}) {
+    SCOPED_TRACE(::testing::Message() << "local paths of " << characters);
+    HRESULT hr = E_FAIL;
+    std::vector<FixtureRequest> requests;
+    ASSERT_TRUE(WithSteadyStemLength([&](size_t stem) {
+      const std::string folder = FolderOfLength(base, characters - stem - 4);
+      ::SetEnvironmentVariableA("TMP", folder.c_str());
+      ::SetEnvironmentVariableA("TEMP", folder.c_str());
+      world_.ServeDocument("document at the limit", "<property/>");
+      hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
+      requests = FixtureRequests(world_.document_name());
+      ::SetEnvironmentVariableA("TMP", base.c_str());
+      ::SetEnvironmentVariableA("TEMP", base.c_str());
+    })) << "the stem's length kept changing";
+    if (characters == 259) {
+      EXPECT_EQ(hr, S_OK);
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(FixtureRequests(world_.property_name()).size(), 1u);
+      // The URL-file build starts the word processor with it; this platform's shell cannot open a
+      // document of that length through an association.
+      if (!IsSpreadsheetVariant()) EXPECT_TRUE(world_.WaitForStandIn(1, 30000));
+    } else {
+      EXPECT_EQ(hr, E_UNEXPECTED);
+      EXPECT_TRUE(requests.empty());
+      EXPECT_TRUE(FixtureRequests(world_.property_name()).empty());
+    }
+  }
 }
 
 TEST_F(DocumentRoundTrip, AFailedPropertyDownloadLeavesTheDocumentUnopened) {
@@ -236,8 +337,11 @@ TEST_F(DocumentRoundTrip, AMissingWordProcessorIsReportedAndTheCallSucceeds) {
       ::Sleep(50);
     }
   });
+  DialogGuard guard;  // a box the closer does not find must not hold the call
   const HRESULT hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
   closer.join();
+  guard.Stop();
+  EXPECT_FALSE(guard.fired()) << "the message box stayed open until the bound";
   EXPECT_EQ(hr, S_OK);
   EXPECT_EQ(text, L"\u672C\u7CFB\u7EDF\u4E2D\u516C\u6587\u53EA\u80FD\u7528Microsoft Word \u6253\u5F00"
                   L"\uFF0C\u8BF7\u5B89\u88C5Microsoft Word\u540E\u91CD\u8BD5\uFF01");
@@ -267,6 +371,8 @@ TEST_F(DocumentRoundTrip, TheSpreadsheetBuildOpensThroughTheAssociation) {
   EXPECT_TRUE(starts[0].find(doc) != std::string::npos || starts[1].find(doc) != std::string::npos) << doc;
   EXPECT_TRUE(starts[0].find(xls) != std::string::npos || starts[1].find(xls) != std::string::npos) << xls;
   EXPECT_TRUE(FileExists(TempDir() + StemOf(requests[1].path) + ".xml"));
+  EXPECT_EQ(world_.StandInShowCommands(), (std::vector<int>{SW_SHOWMAXIMIZED, SW_SHOWMAXIMIZED}))
+      << "both started maximised";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "transfer/save_file_dialog.h"
 #include "transfer/transfer_methods.h"
 #include "win/automation.h"
+#include "win/handles.h"
 
 namespace talvex::test {
 namespace {
@@ -77,12 +78,18 @@ TEST_F(SaveDialogSeam, ADialogFailureIsLoggedAndDownloadsNothing) {
 }
 
 TEST_F(SaveDialogSeam, TheDialogGetsThe76ByteDescription) {
+  // The calling thread has an active window, which is to own the dialog.
+  win::unique_hwnd page(::CreateWindowExW(0, L"STATIC", L"page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                          nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(page);
+  ::SetActiveWindow(page.get());
+  ASSERT_EQ(::GetActiveWindow(), page.get());
   const std::string name = UniqueName("dialog-described");
   EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), "suggested name.doc"), S_OK) << "a cancel";
   ASSERT_EQ(script_.calls, 1);
   const OPENFILENAMEA& d = script_.seen;
   EXPECT_EQ(d.lStructSize, 76u);
-  EXPECT_EQ(d.hwndOwner, ::GetActiveWindow());
+  EXPECT_EQ(d.hwndOwner, page.get());
   EXPECT_EQ(d.hInstance, nullptr);
   EXPECT_EQ(script_.filter, std::string("All\0*.*\0\0", 9));
   EXPECT_EQ(d.lpstrCustomFilter, nullptr);
