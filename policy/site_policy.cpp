@@ -54,10 +54,13 @@ SitePolicy SitePolicy::FromEntries(const std::vector<std::wstring>& entries) noe
   try {
     for (const std::wstring& entry : entries) {
       Origin origin;
-      if (OriginOfAllowedSite(entry.c_str(), origin)) policy.allowed_.push_back(origin);
+      if (!OriginOfAllowedSite(entry.c_str(), origin)) continue;
+      policy.allowed_.push_back(origin);
+      policy.entries_.push_back(entry);
     }
   } catch (...) {
     policy.allowed_.clear();
+    policy.entries_.clear();
   }
   return policy;
 }

@@ -24,10 +24,13 @@ class SitePolicy {
   bool is_set() const noexcept { return set_; }
   // Whether the URL's origin is listed; true whenever no policy is set.
   bool AllowsUrl(const wchar_t* url) const noexcept;
+  // The entries that name an origin, as written.
+  const std::vector<std::wstring>& entries() const noexcept { return entries_; }
 
  private:
   bool set_ = false;
   std::vector<Origin> allowed_;
+  std::vector<std::wstring> entries_;
 };
 
 // The policy key below HKLM and HKCU.
