@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "policy/checks.h"
 #include "server/log.h"
 #include "win/ansi_text.h"
 #include "win/automation.h"
@@ -31,6 +32,7 @@ HRESULT CreateRequest(win::com_ptr<IXMLHTTPRequest>& request) noexcept {
 }
 
 long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT* response) {
+  if (!policy::ServerAllowed(url)) return E_ACCESSDENIED;
   // Declared first so that the component is released before COM is uninitialised.
   win::ComApartmentScope com;
   if (FAILED(com.result())) {
