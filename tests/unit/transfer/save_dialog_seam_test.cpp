@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/architecture.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/transfer/transfer_test_support.h"
@@ -77,7 +78,7 @@ TEST_F(SaveDialogSeam, ADialogFailureIsLoggedAndDownloadsNothing) {
   EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x3003"});
 }
 
-TEST_F(SaveDialogSeam, TheDialogGetsThe76ByteDescription) {
+TEST_F(SaveDialogSeam, TheDialogGetsTheOldStyleDescription) {
   // The calling thread has an active window, which is to own the dialog.
   win::unique_hwnd page(::CreateWindowExW(0, L"STATIC", L"page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
                                           nullptr, nullptr, nullptr, nullptr));
@@ -88,7 +89,7 @@ TEST_F(SaveDialogSeam, TheDialogGetsThe76ByteDescription) {
   EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), "suggested name.doc"), S_OK) << "a cancel";
   ASSERT_EQ(script_.calls, 1);
   const OPENFILENAMEA& d = script_.seen;
-  EXPECT_EQ(d.lStructSize, 76u);
+  EXPECT_EQ(d.lStructSize, talvex::test::kSaveDialogDescriptionSize);
   EXPECT_EQ(d.hwndOwner, page.get());
   EXPECT_EQ(d.hInstance, nullptr);
   EXPECT_EQ(script_.filter, std::string("All\0*.*\0\0", 9));
