@@ -3,7 +3,6 @@
 #include <msxml2.h>
 
 #include <cctype>
-#include <cstring>
 #include <new>
 #include <string>
 
@@ -27,7 +26,7 @@ win::unique_bstr BstrFromAnsi(const char* text) {
 // Only the web is fetched: a "file:" or other URL would let a page copy local files or reach
 // other handlers through the component.
 const HRESULT kUnknownProtocol = static_cast<HRESULT>(0x800C000DL);  // INET_E_UNKNOWN_PROTOCOL
-// A 200 without an HTTP answer (status 0 is what the component reports when none came).
+// No HTTP answer at all: the component reports status 0 when the connection closed unanswered.
 const HRESULT kNoAnswer = E_FAIL;
 // The body ended before the length the server announced.
 const HRESULT kBodyCutShort = HRESULT_FROM_WIN32(12030L);  // ERROR_INTERNET_CONNECTION_ABORTED
@@ -56,16 +55,20 @@ std::wstring ResponseHeader(IXMLHTTPRequest* request, const wchar_t* name) {
 
 // The length a plain response announced; false when there is none to hold the body to: no
 // header, a value that is not one number, or a compressed body (its length is the compressed one).
-bool AnnouncedLength(IXMLHTTPRequest* request, unsigned long long& length) {
+// `digits` keeps the value as the server wrote it, for the log.
+bool AnnouncedLength(IXMLHTTPRequest* request, unsigned long long& length, std::string& digits) {
   if (!ResponseHeader(request, L"Content-Encoding").empty()) return false;
   const std::wstring text = ResponseHeader(request, L"Content-Length");
   const size_t first = text.find_first_not_of(L" \t");
   if (first == std::wstring::npos) return false;
   const size_t last = text.find_last_not_of(L" \t");
   length = 0;
+  digits.clear();
   for (size_t i = first; i <= last; ++i) {
-    if (text[i] < L'0' || text[i] > L'9' || length > 0xFFFFFFFFFFull) return false;
-    length = length * 10 + static_cast<unsigned>(text[i] - L'0');
+    if (text[i] < L'0' || text[i] > L'9') return false;
+    digits += static_cast<char>(text[i]);
+    // Past any body an array can hold the count stops growing, so it cannot overflow.
+    if (length <= 0xFFFFFFFFFull) length = length * 10 + static_cast<unsigned>(text[i] - L'0');
   }
   return true;
 }
@@ -151,11 +154,12 @@ long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT*
     return status == 0 ? kNoAnswer : status;
   }
   unsigned long long announced = 0;
+  std::string announced_digits;
   const unsigned long long received = BodyLength(*response);
-  if (AnnouncedLength(request.get(), announced) && received < announced) {
+  if (AnnouncedLength(request.get(), announced, announced_digits) && received < announced) {
     WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(%s) != nBodyLength(%s) \n "
              "Method: %s , Server: %s",
-             std::to_string(announced).c_str(), std::to_string(received).c_str(), method, url);
+             announced_digits.c_str(), std::to_string(received).c_str(), method, url);
     return kBodyCutShort;
   }
   hr = request->abort();

@@ -103,6 +103,8 @@ TEST_F(HttpExchange, NoAnswerAndACutBodyFail) {
        "XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(100) != nBodyLength(10)"},
       {"/short/100000/0?", static_cast<long>(0x80072EFE),
        "XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(100000) != nBodyLength(0)"},
+      {"/short/99999999999999999999/5?", static_cast<long>(0x80072EFE),
+       "XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(99999999999999999999) != nBodyLength(5)"},
       {"/short/10/10?", 0, ""},
   };
   for (const auto& c : cases) {
