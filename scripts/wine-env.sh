@@ -118,7 +118,8 @@ talvex_fresh_prefixes() {
 }
 
 # Starts the loopback fixture web server on a free port, serving the files of the folders given
-# after the build folder; exports TALVEX_HTTP_PORT and TALVEX_HTTP_PID.
+# after the build folder, and over TLS with certificates made in $build/tls; exports
+# TALVEX_HTTP_PORT, TALVEX_HTTP_PID, TALVEX_TLS_DIR and TALVEX_HTTPS_PORTS.
 talvex_start_fixture_server() {
   local build=$1 root
   shift
@@ -127,8 +128,11 @@ talvex_start_fixture_server() {
   for dir in "$@"; do stores+=(--store-dir "$dir"); done
   rm -f "$build/http.port"
   python3 "$root/tests/fixtures/http_server.py" --port-file "$build/http.port" "${stores[@]}" \
-          </dev/null >"$build/http.log" 2>&1 &
+          --tls-dir "$build/tls" </dev/null >"$build/http.log" 2>&1 &
   export TALVEX_HTTP_PID=$!
-  for _ in $(seq 200); do [ -s "$build/http.port" ] && break; sleep 0.05; done
+  # The TLS certificates are made first, so this waits a little longer.
+  for _ in $(seq 600); do [ -s "$build/http.port" ] && break; sleep 0.05; done
   export TALVEX_HTTP_PORT=$(cat "$build/http.port")
+  export TALVEX_TLS_DIR="$build/tls"
+  export TALVEX_HTTPS_PORTS=$(cat "$build/tls/ports")
 }

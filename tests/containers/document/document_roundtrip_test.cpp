@@ -314,39 +314,125 @@ TEST_F(DocumentRoundTrip, ATemporaryFolderWithABlankReachesTheWordProcessorAsOne
   Pump(3000, [&] { return !page.journal.empty(); });
 }
 
+// The missing-word-processor box, watched for from a second thread and closed: its text, its
+// owner, and how many of the world's files had been fetched when it came.
+class MissingWordBox {
+ public:
+  explicit MissingWordBox(const DocumentWorld& world)
+      : thread_([this, &world] {
+          for (int i = 0; i < 300; ++i) {
+            HWND box = ::FindWindowW(L"#32770", L"\u6253\u5F00\u516C\u6587");
+            if (box) {
+              wchar_t buffer[256] = {};
+              ::GetDlgItemTextW(box, 0xFFFF, buffer, 256);
+              text = buffer;
+              owner = ::GetWindow(box, GW_OWNER);
+              fetched_before_box =
+                  FixtureRequests(world.document_name()).size() + FixtureRequests(world.property_name()).size();
+              ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+              return;
+            }
+            ::Sleep(50);
+          }
+        }) {}
+  ~MissingWordBox() { Finish(); }
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::wstring text;
+  HWND owner = nullptr;
+  size_t fetched_before_box = 0;
+
+ private:
+  std::thread thread_;
+};
+
+const wchar_t kMissingWordText[] =
+    L"\u672C\u7CFB\u7EDF\u4E2D\u516C\u6587\u53EA\u80FD\u7528Microsoft Word \u6253\u5F00"
+    L"\uFF0C\u8BF7\u5B89\u88C5Microsoft Word\u540E\u91CD\u8BD5\uFF01";
+
 // URL-file build only: a missing word processor is reported after both downloads.
 TEST_F(DocumentRoundTrip, AMissingWordProcessorIsReportedAndTheCallSucceeds) {
   if (IsSpreadsheetVariant()) GTEST_SKIP() << "the spreadsheet build opens through the association";
   world_.RemoveWordProcessor();
   Page page("page");
-  std::wstring text;
-  HWND owner = nullptr;
-  size_t fetched_before_box = 0;
-  std::thread closer([&] {
-    for (int i = 0; i < 300; ++i) {
-      HWND box = ::FindWindowW(L"#32770", L"\u6253\u5F00\u516C\u6587");
-      if (box) {
-        wchar_t buffer[256] = {};
-        ::GetDlgItemTextW(box, 0xFFFF, buffer, 256);
-        text = buffer;
-        owner = ::GetWindow(box, GW_OWNER);
-        fetched_before_box = FixtureRequests(world_.document_name()).size() + FixtureRequests(world_.property_name()).size();
-        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
-        return;
-      }
-      ::Sleep(50);
-    }
-  });
+  MissingWordBox box(world_);
   DialogGuard guard;  // a box the closer does not find must not hold the call
   const HRESULT hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
-  closer.join();
+  box.Finish();
   guard.Stop();
   EXPECT_FALSE(guard.fired()) << "the message box stayed open until the bound";
   EXPECT_EQ(hr, S_OK);
-  EXPECT_EQ(text, L"\u672C\u7CFB\u7EDF\u4E2D\u516C\u6587\u53EA\u80FD\u7528Microsoft Word \u6253\u5F00"
-                  L"\uFF0C\u8BF7\u5B89\u88C5Microsoft Word\u540E\u91CD\u8BD5\uFF01");
-  EXPECT_EQ(fetched_before_box, 2u);
-  EXPECT_EQ(owner, page.host.get()) << "owned by the control's window (its top-level window)";
+  EXPECT_EQ(box.text, kMissingWordText);
+  EXPECT_EQ(box.fetched_before_box, 2u);
+  EXPECT_EQ(box.owner, page.host.get()) << "owned by the control's window (its top-level window)";
+}
+
+// The page's current folder and search path, put back as found.
+class SavedProcessFolders {
+ public:
+  SavedProcessFolders() {
+    char folder[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, folder);
+    folder_ = folder;
+    std::vector<char> path(32768, '\0');
+    ::GetEnvironmentVariableA("PATH", path.data(), static_cast<DWORD>(path.size()));
+    path_ = path.data();
+  }
+  ~SavedProcessFolders() {
+    ::SetCurrentDirectoryA(folder_.c_str());
+    ::SetEnvironmentVariableA("PATH", path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+// URL-file build only: a "winword.exe" in the page's current folder never runs. The registered
+// word processor is started by its full path; without a registration the search path is searched
+// without the current folder, and without either the box reports the word processor missing.
+TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns) {
+  if (IsSpreadsheetVariant()) GTEST_SKIP() << "the spreadsheet build opens through the association";
+  const std::string planted_folder = MakeTempFolder("planted");
+  const std::string planted = planted_folder + "\\winword.exe";
+  ASSERT_TRUE(::CopyFileA(world_.standin_path().c_str(), planted.c_str(), FALSE));
+  SavedProcessFolders saved;
+  ASSERT_TRUE(::SetCurrentDirectoryA(planted_folder.c_str()));
+  const std::string registered = "\"" + world_.standin_path() + "\" ";
+  std::string standin_folder = world_.standin_path();
+  standin_folder.erase(standin_folder.rfind('\\'));
+
+  Page page("page");
+  size_t starts = 0;
+  for (const bool by_registration : {true, false}) {
+    SCOPED_TRACE(by_registration ? "App Paths" : "search path");
+    if (!by_registration) {
+      world_.RemoveWordProcessor();
+      ::SetEnvironmentVariableA("PATH", (saved.path() + ";" + standin_folder).c_str());
+    }
+    ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+    ASSERT_TRUE(world_.WaitForStandIn(++starts, 30000));
+    const std::vector<std::string> record = world_.StandInRecord();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), "done");
+    // Told to do nothing, each start records its command line and "done".
+    ASSERT_EQ(record.size(), 2 * starts);
+    for (size_t i = 0; i < record.size(); i += 2)
+      EXPECT_EQ(record[i].compare(0, registered.size(), registered), 0) << "started: " << record[i];
+  }
+
+  ::SetEnvironmentVariableA("PATH", saved.path().c_str());
+  MissingWordBox box(world_);
+  EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  box.Finish();
+  EXPECT_EQ(box.text, kMissingWordText);
+  EXPECT_EQ(world_.StandInRecord().size(), 2u * 2u) << "a start and its done each, the planted one never";
+  RemoveFile(planted);
+  ::RemoveDirectoryA(planted_folder.c_str());
 }
 
 // Spreadsheet build only: documents and spreadsheets open through their associations.
