@@ -4,7 +4,8 @@
 set -euo pipefail
 
 need=(mingw-w64 mingw-w64-tools g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
-      libwine-dev wine wine32:i386 xvfb xauth cmake make python3 googletest clang libclang-rt-14-dev
+      g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+      libwine-dev wine wine32:i386 wine64 xvfb xauth cmake make python3 googletest clang libclang-rt-14-dev
       msitools wixl osslsigncode openssl)
 
 missing=()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/architecture.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/files.h"
 #include "tests/support/test_env.h"
@@ -208,7 +209,7 @@ class registration : public ::testing::Test {
   static void ExpectTypeLibraryRegistered(const std::string& long_path) {
     const std::string version = std::string("TypeLib\\") + kLibId + "\\1.0";
     EXPECT_EQ(ReadDefault(version), "Talvex 1.0 Type Library");
-    EXPECT_EQ(ReadDefault(version + "\\0\\win32"), long_path);
+    EXPECT_EQ(ReadDefault(version + "\\0\\" + talvex::test::kTypeLibraryPlatformSubkey), long_path);
     EXPECT_EQ(ReadDefault(version + "\\HELPDIR"), FolderOf(long_path));
     // The loader marks every library it read from a file (0x8); the library has no flags of its own.
     const std::string flags = ReadDefault(version + "\\FLAGS");
@@ -373,7 +374,9 @@ TEST_F(registration, PerUserThroughRegsvr32AndOtherCommandLines) {
   ASSERT_EQ(RunAndWait("regsvr32.exe /s /n /i:user \"" + dll + "\""), 0u);
   const RegistryTree user = talvex::test::ReadTree(classes.user.get(), AllRoots());
   EXPECT_EQ(user.count(ClassKey(kClasses[0]) + "\\InprocServer32|"), 1u);
-  EXPECT_EQ(user.count(std::string("TypeLib\\") + kLibId + "\\1.0\\0\\win32|"), 1u);
+  EXPECT_EQ(user.count(std::string("TypeLib\\") + kLibId + "\\1.0\\0\\" +
+                       talvex::test::kTypeLibraryPlatformSubkey + "|"),
+            1u);
   ExpectNoneBelow(classes.machine.get(), "regsvr32 /n /i:user wrote to the machine: ");
   ASSERT_EQ(RunAndWait("regsvr32.exe /s /u /n /i:user \"" + dll + "\""), 0u);
   ExpectNoneBelow(classes.user.get(), "left in the user's classes: ");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/architecture.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/transfer/transfer_test_support.h"
@@ -76,12 +77,12 @@ TEST_F(SaveDialogSeam, ADialogFailureIsLoggedAndDownloadsNothing) {
   EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x3003"});
 }
 
-TEST_F(SaveDialogSeam, TheDialogGetsThe76ByteDescription) {
+TEST_F(SaveDialogSeam, TheDialogGetsTheOldStyleDescription) {
   const std::string name = UniqueName("dialog-described");
   EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), "suggested name.doc"), S_OK) << "a cancel";
   ASSERT_EQ(script_.calls, 1);
   const OPENFILENAMEA& d = script_.seen;
-  EXPECT_EQ(d.lStructSize, 76u);
+  EXPECT_EQ(d.lStructSize, talvex::test::kSaveDialogDescriptionSize);
   EXPECT_EQ(d.hwndOwner, ::GetActiveWindow());
   EXPECT_EQ(d.hInstance, nullptr);
   EXPECT_EQ(script_.filter, std::string("All\0*.*\0\0", 9));
