@@ -14,7 +14,6 @@ variants=("$@")
 if [ ${#variants[@]} -eq 0 ]; then
   for v in url sheet; do [ -f "$build/$v/Talvex.dll" ] && variants+=("$v"); done
 fi
-arch=${TALVEX_PACKAGE_ARCH:-x86}
 out=$build/packages
 export TALVEX_TEST_CERT_DIR=${TALVEX_TEST_CERT_DIR:-$out/test-cert}
 manufacturer=${TALVEX_MANUFACTURER:-$(sed -n 's/^TALVEX_COMPANY:STRING=//p' "$build/CMakeCache.txt")}
@@ -28,6 +27,16 @@ declare -A file_guid=([x86]=0F6E2B94-7A13-4C85-8D29-5B1E3A7C9D40 [x64]=6A2D8C15-
 declare -A program_files=([x86]=ProgramFilesFolder [x64]=ProgramFiles64Folder)
 declare -A win64=([x86]=no [x64]=yes)
 
+# The DLL's architecture, from the machine field of its PE header.
+dll_arch() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+machine = struct.unpack_from("<H", data, struct.unpack_from("<I", data, 0x3C)[0] + 4)[0]
+print({0x14C: "x86", 0x8664: "x64"}[machine])
+PY
+}
+
 # The DLL's version, from the fixed part of its version resource (major.minor.release.build).
 dll_version() {
   python3 - "$1" <<'PY'
@@ -39,21 +48,24 @@ print("%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF))
 PY
 }
 
+# Registers the DLL with its own bitness's regsvr32 in a clean prefix of that architecture and
+# exports that registry view's classes before and after.
 harvest() {
   local dll=$1 work=$2 prefix=$2/prefix
   rm -rf "$prefix"
   (
-    export WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all
+    export WINEPREFIX=$prefix WINEDEBUG=-all
+    if [ "$arch" = x64 ]; then export WINEARCH=win64; wine=/usr/lib/wine/wine64; else export WINEARCH=win32; wine=wine; fi
     export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
     unset DISPLAY
     wineboot -i </dev/null >/dev/null 2>&1
     wineserver -w
     wineserver -p </dev/null >/dev/null 2>&1
-    wine reg export 'HKLM\Software\Classes' 'Z:'"${work//\//\\}"'\before.reg' /y </dev/null >/dev/null 2>&1
+    "$wine" reg export 'HKLM\Software\Classes' 'Z:'"${work//\//\\}"'\before.reg' /y </dev/null >/dev/null 2>&1
     mkdir -p "$prefix/drive_c/Program Files/Talvex"
     cp "$dll" "$prefix/drive_c/Program Files/Talvex/Talvex.dll"
-    wine regsvr32 /s 'C:\Program Files\Talvex\Talvex.dll' </dev/null >/dev/null 2>&1
-    wine reg export 'HKLM\Software\Classes' 'Z:'"${work//\//\\}"'\after.reg' /y </dev/null >/dev/null 2>&1
+    "$wine" regsvr32 /s 'C:\Program Files\Talvex\Talvex.dll' </dev/null >/dev/null 2>&1
+    "$wine" reg export 'HKLM\Software\Classes' 'Z:'"${work//\//\\}"'\after.reg' /y </dev/null >/dev/null 2>&1
     wineserver -k
   )
   rm -rf "$prefix"
@@ -62,6 +74,7 @@ harvest() {
 }
 
 for variant in "${variants[@]}"; do
+  arch=$(dll_arch "$build/$variant/Talvex.dll")
   work=$out/$variant-$arch
   rm -rf "$work"
   mkdir -p "$work"

@@ -31,14 +31,14 @@ remove_and_expect_nothing_left "$msi"
 # adds its has-disk-image mark (8) to the library flags that a package writes as Windows does.
 mkdir -p "$install_dir"
 cp "$(packaged_dll "$msi")" "$install_dir/Talvex.dll"
-wine regsvr32 /s 'C:\Program Files\Talvex\Talvex.dll' </dev/null >/dev/null 2>&1 || fail "regsvr32 failed"
+"$wine" regsvr32 /s 'C:\Program Files\Talvex\Talvex.dll' </dev/null >/dev/null 2>&1 || fail "regsvr32 failed"
 export_classes regsvr32
 added clean regsvr32 Installer >"$prefix/by-regsvr32.txt"
 normalise() { sed -e 's/^\(.*\\HELPDIR|=.*\)\\$/\1/' -e 's/^\(.*\\FLAGS|=\)8$/\10/' "$1"; }
 differences=$(diff <(normalise "$prefix/by-package.txt") <(normalise "$prefix/by-regsvr32.txt"))
 [ -z "$differences" ] || fail "package and regsvr32 differ (< package, > regsvr32):"$'\n'"$differences"
 echo "$(wc -l <"$prefix/by-package.txt") keys and values compared"
-wine regsvr32 /u /s 'C:\Program Files\Talvex\Talvex.dll' </dev/null >/dev/null 2>&1
+"$wine" regsvr32 /u /s 'C:\Program Files\Talvex\Talvex.dll' </dev/null >/dev/null 2>&1
 
 [ $status -eq 0 ] && echo "TALVEX-PACKAGE-PASSED"
 exit $status
