@@ -17,22 +17,21 @@ TYPELIB_FLAG_HAS_DISK_IMAGE = 8
 
 
 def classify(key, arch):
-    """("shared" or "view", the key as the package writes it). Shared are the rows that both
-    architectures write alike into the 32-bit view: the ProgIDs (one key in both views), the
-    interfaces and the type library's name and flags, which a 64-bit registration also writes into
-    the 32-bit view. They go into one component with the same GUID in every package, so removing
-    one architecture leaves them to the other. The rest (class keys, the library's win32/win64
-    path and help folder) belongs to the architecture's own view."""
+    """("shared" or "view", the key as the package writes it), or None for a row to leave out.
+    Shared are the keys that both registry views share: the ProgIDs and the type library's name
+    and flags. They go into one component with the same GUID in every package, so removing one
+    architecture leaves them to the other. The rest (class keys, interfaces, the library's
+    win32/win64 path and help folder) belongs to the architecture's view; a 64-bit registration
+    also writes the interfaces into the 32-bit view (Wow6432Node), and so does its package."""
     upper = key.upper()
     in_wow = upper.startswith(WOW_NODE)
-    bare, bare_upper = (key[len(WOW_NODE):], upper[len(WOW_NODE):]) if in_wow else (key, upper)
+    bare_upper = upper[len(WOW_NODE):] if in_wow else upper
+    if in_wow and bare_upper.startswith("TYPELIB\\"):
+        return None  # the type library key is one in both views; the export shows it twice
     if not bare_upper.startswith(("CLSID\\", "INTERFACE\\", "TYPELIB\\")):
         return "shared", key
-    library_name = bare_upper.startswith("TYPELIB\\") and (
-        bare.count("\\") == 2 or bare_upper.endswith("\\FLAGS"))
-    if bare_upper.startswith("INTERFACE\\") or library_name:
-        if arch == "x86" or in_wow:
-            return "shared", canonical(bare)
+    if bare_upper.startswith("TYPELIB\\") and (key.count("\\") == 2 or bare_upper.endswith("\\FLAGS")):
+        return "shared", canonical(key)
     return "view", key
 
 
@@ -84,8 +83,9 @@ def main():
         return out
 
     groups = {"shared": [], "view": []}
-    for _, key in sorted((classify(k, args.arch)[1].lower(), k) for k in tree):
-        group, written_as = classify(key, args.arch)
+    kept = {k: classify(k, args.arch) for k in tree}
+    for _, key in sorted((place[1].lower(), k) for k, place in kept.items() if place):
+        group, written_as = kept[key]
         rows = groups[group]
         # A key that holds nothing is made and removed by a row of its own; the others come and go
         # with their values (the installer removes keys that its removals leave empty).

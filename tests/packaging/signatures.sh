@@ -13,7 +13,7 @@ fail() { echo "FAIL: $*"; status=1; }
 # embedded cabinet of a package.
 covered_offset() {
   case $1 in
-    *.dll) echo $(( 0x$(i686-w64-mingw32-objdump -h "$1" | awk '$2 == ".text" { print $6; exit }') + 64 )) ;;
+    *.dll) echo $(( 0x$(x86_64-w64-mingw32-objdump -h "$1" | awk '$2 == ".text" { print $6; exit }') + 64 )) ;;
     *.msi) grep -obUaP 'MSCF' "$1" | head -1 | awk -F: '{ print $1 + 64 }' ;;
   esac
 }
