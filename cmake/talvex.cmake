@@ -24,3 +24,15 @@ function(talvex_add_library area)
     add_dependencies(${target} talvex_idl_${variant})
   endforeach()
 endfunction()
+
+# talvex_own_runtime_threads(<dll target>): on MinGW, the C++ runtime's once and thread-local calls
+# are answered in the DLL itself (server/runtime_threads.cpp), which gives back what they took at
+# unload; the posix thread library kept handles and a slot at every load.
+function(talvex_own_runtime_threads target)
+  if(MINGW)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/server/runtime_threads.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+    target_link_options(${target} PRIVATE -Wl,--wrap=pthread_once,--wrap=pthread_key_create,--wrap=pthread_key_delete
+                        -Wl,--wrap=pthread_getspecific,--wrap=pthread_setspecific)
+  endif()
+endfunction()

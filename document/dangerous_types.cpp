@@ -17,7 +17,17 @@ const char* const kCodeTypes[] = {
     ".psc1", ".psm1", ".jar", ".application", ".gadget", ".inf", ".ins", ".isp", ".msc", ".scf", ".sct",
     ".shb", ".shs", ".url", ".vb", ".appref-ms", ".chm", ".hlp", ".mde", ".mda", ".ade", ".adp", ".crt",
     ".settingcontent-ms", ".library-ms", ".search-ms", ".diagcab", ".msh", ".mshxml", ".msh1", ".msh2",
-    ".pl", ".py", ".pyw", ".rb", ".xbap", ".website"};
+    ".pl", ".py", ".pyw", ".rb", ".xbap", ".website",
+    // Add-ins and packages that load or install code.
+    ".xll", ".wll", ".xlam", ".vsto", ".appx", ".appxbundle", ".msix", ".msixbundle", ".appinstaller", ".msu",
+    ".jnlp",
+    // Disk images that mount and show their own programs.
+    ".iso", ".img", ".vhd", ".vhdx",
+    // Pages and pictures that run script in the browser that opens them.
+    ".mht", ".mhtml", ".htm", ".html", ".xht", ".xhtml", ".svg",
+    // Settings that name programs, connections or trust.
+    ".theme", ".themepack", ".deskthemepack", ".rdp", ".cer", ".der", ".p7b", ".grp", ".its", ".mcf",
+    ".printerexport", ".searchconnector-ms"};
 
 // The type the shell will see: the last extension of the name, without the trailing dots and
 // blanks that the file system drops ("x.pdf.exe. " opens as an ".exe").

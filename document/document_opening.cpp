@@ -10,6 +10,7 @@
 
 #include "document/dangerous_types.h"
 #include "document/name_stem.h"
+#include "document/word_processor.h"
 #include "transfer/transfer_routines.h"
 #include "win/ansi_text.h"
 #include "win/late_bound.h"
@@ -116,7 +117,9 @@ HRESULT OpenDocument(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) no
     if (FAILED(hr)) return hr;
     // Quoted, so that a temporary folder with blanks reaches the word processor as one argument.
     const std::string parameters = "\"" + document_path + "\"";
-    const int answer = ShellOpen("winword.exe", parameters.c_str());
+    // Started by its full path: a bare name would be looked for in the page's current folder first.
+    const std::string word_processor = WordProcessorPath();
+    const int answer = word_processor.empty() ? SE_ERR_FNF : ShellOpen(word_processor.c_str(), parameters.c_str());
     if (answer == SE_ERR_FNF || answer == SE_ERR_PNF) {
       // "本系统中公文只能用Microsoft Word 打开，请安装Microsoft Word后重试！", caption "打开公文"
       ::MessageBoxW(host.ControlWindow(),

@@ -3,11 +3,25 @@
 #include "document/completion_signal.h"
 #include "framework/control_drawing.h"
 #include "framework/event_firing.h"
+#include "policy/checks.h"
 
 namespace talvex::document {
 namespace {
 
 const char kCaption[] = "ATL 3.0 : QuorWordCtrl";
+
+// Under a site policy the hosting page must be listed, and both servers before the first download,
+// so that a refused second server leaves no first file behind.
+template <typename Call>
+HRESULT UnderSitePolicy(const policy::SitePolicy& site_policy, IOleClientSite* site, BSTR first_url,
+                        BSTR second_url, Call call) noexcept {
+  if (!policy::PageAllowed(site_policy, site)) return E_UNEXPECTED;
+  return policy::RunUnderServerPolicy(site_policy, E_UNEXPECTED, [&] {
+    if (!policy::ServerTextAllowed(first_url) || (second_url && !policy::ServerTextAllowed(second_url)))
+      return E_UNEXPECTED;
+    return call();
+  });
+}
 
 }  // namespace
 
@@ -60,16 +74,19 @@ bool QuorWordCtrl::ProcessControlMessage(UINT message, WPARAM, LPARAM, LRESULT& 
 }
 
 STDMETHODIMP QuorWordCtrl::OpenDocument(BSTR DocumentFile, BSTR PropertyFile) {
-  return document::OpenDocument(*this, DocumentFile, PropertyFile);
+  return UnderSitePolicy(policy_, client_site(), DocumentFile, PropertyFile,
+                         [&] { return document::OpenDocument(*this, DocumentFile, PropertyFile); });
 }
 
 #ifdef TALVEX_SPREADSHEET
 STDMETHODIMP QuorWordCtrl::OpenExcel(BSTR DocumentFile, BSTR PropertyFile) {
-  return document::OpenExcel(*this, DocumentFile, PropertyFile);
+  return UnderSitePolicy(policy_, client_site(), DocumentFile, PropertyFile,
+                         [&] { return document::OpenExcel(*this, DocumentFile, PropertyFile); });
 }
 #else
 STDMETHODIMP QuorWordCtrl::OpenURLFile(BSTR UrlFile, BSTR FileExtName) {
-  return document::OpenURLFile(UrlFile, FileExtName);
+  return UnderSitePolicy(policy_, client_site(), UrlFile, nullptr,
+                         [&] { return document::OpenURLFile(UrlFile, FileExtName); });
 }
 #endif
 

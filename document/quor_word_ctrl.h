@@ -8,6 +8,7 @@
 #include "framework/object_safety.h"
 #include "framework/provide_class_info.h"
 #include "framework/support_error_info.h"
+#include "policy/site_policy.h"
 #include "talvex.h"
 
 namespace talvex::document {
@@ -54,6 +55,7 @@ class QuorWordCtrl : public fw::Control,
   // Kept after the framework destroys the window, so that the set-up runs once per object.
   HWND notification_window_ = nullptr;
   RECT last_draw_rect_ = {};
+  const policy::SitePolicy policy_ = policy::SitePolicy::Read();
 };
 
 }  // namespace talvex::document

@@ -1,20 +1,17 @@
 #include "framework/connection_point.h"
 
 #include <new>
+#include <utility>
 
 #include "framework/enumerator.h"
 #include "win/com_ptr.h"
 
 namespace talvex::fw {
 
-ConnectionPoint::~ConnectionPoint() { UnadviseAll(); }
-
+// The sinks are released after the slots are gone: a sink's Release may call back in.
 void ConnectionPoint::UnadviseAll() noexcept {
-  std::vector<IUnknown*> sinks;
+  std::vector<win::com_ptr<IUnknown>> sinks;
   sinks.swap(sinks_);
-  for (IUnknown* sink : sinks) {
-    if (sink) sink->Release();
-  }
 }
 
 STDMETHODIMP ConnectionPoint::QueryInterface(REFIID iid, void** out) {
@@ -46,28 +43,27 @@ STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) {
   *cookie = 0;
   win::com_ptr<IUnknown> connected;
   if (FAILED(sink->QueryInterface(iid_, connected.put_void()))) return CONNECT_E_CANNOTCONNECT;
-  try {
-    for (size_t i = 0; i < sinks_.size(); ++i) {
-      if (!sinks_[i]) {
-        sinks_[i] = connected.release();
-        *cookie = static_cast<DWORD>(i + 1);
-        return S_OK;
-      }
+  // The first free slot is used again, so a new sink takes the place of one that left.
+  for (size_t i = 0; i < sinks_.size(); ++i) {
+    if (!sinks_[i]) {
+      sinks_[i] = std::move(connected);
+      *cookie = static_cast<DWORD>(i + 1);
+      return S_OK;
     }
-    sinks_.push_back(connected.get());
+  }
+  try {
+    sinks_.push_back(std::move(connected));
   } catch (...) {
     return E_OUTOFMEMORY;
   }
-  connected.release();
   *cookie = static_cast<DWORD>(sinks_.size());
   return S_OK;
 }
 
 STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) {
   if (cookie == 0 || cookie > sinks_.size() || !sinks_[cookie - 1]) return CONNECT_E_NOCONNECTION;
-  IUnknown* sink = sinks_[cookie - 1];
-  sinks_[cookie - 1] = nullptr;
-  sink->Release();
+  // Released once the slot is empty: the sink's Release may call back in.
+  win::com_ptr<IUnknown> leaving(std::move(sinks_[cookie - 1]));
   return S_OK;
 }
 
@@ -77,7 +73,7 @@ STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** connections) {
   try {
     std::vector<CONNECTDATA> data;
     for (size_t i = 0; i < sinks_.size(); ++i) {
-      if (sinks_[i]) data.push_back({sinks_[i], static_cast<DWORD>(i + 1)});
+      if (sinks_[i]) data.push_back({sinks_[i].get(), static_cast<DWORD>(i + 1)});
     }
     return CreateConnectionsEnumerator(data, connections);
   } catch (...) {

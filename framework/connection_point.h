@@ -8,20 +8,22 @@
 
 #include <vector>
 
+#include "win/com_ptr.h"
+
 namespace talvex::fw {
 
 class ConnectionPoint final : public IConnectionPoint {
  public:
   ConnectionPoint(IConnectionPointContainer* container, const IID& iid) noexcept
       : container_(container), iid_(iid) {}
-  ~ConnectionPoint();
+  ~ConnectionPoint() { UnadviseAll(); }
   ConnectionPoint(const ConnectionPoint&) = delete;
   ConnectionPoint& operator=(const ConnectionPoint&) = delete;
 
   const IID& iid() const noexcept { return iid_; }
   // Slots in cookie order; an empty slot holds null.
   size_t slot_count() const noexcept { return sinks_.size(); }
-  IUnknown* slot(size_t index) const noexcept { return index < sinks_.size() ? sinks_[index] : nullptr; }
+  IUnknown* slot(size_t index) const noexcept { return index < sinks_.size() ? sinks_[index].get() : nullptr; }
   void UnadviseAll() noexcept;
 
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
@@ -36,7 +38,7 @@ class ConnectionPoint final : public IConnectionPoint {
  private:
   IConnectionPointContainer* container_;
   IID iid_;
-  std::vector<IUnknown*> sinks_;
+  std::vector<win::com_ptr<IUnknown>> sinks_;
 };
 
 // The container half: `points` lists the control's connection points in their fixed order.

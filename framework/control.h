@@ -172,6 +172,7 @@ class Control : public ObjectRoot,
 
   HRESULT InPlaceActivate(LONG verb) noexcept;
   HRESULT NegotiateInPlaceSite() noexcept;
+  void DropInPlaceSite() noexcept;
   void DestroyControlWindow() noexcept;
   // True when the container's ambient user mode says design mode.
   bool InDesignMode() noexcept;

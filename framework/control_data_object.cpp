@@ -79,6 +79,8 @@ STDMETHODIMP Control::EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) {
 STDMETHODIMP Control::DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink, DWORD* connection) {
   if (!connection) return E_POINTER;
   *connection = 0;
+  // The platform's holder takes the format and the sink without checking either.
+  if (!format || !sink) return E_INVALIDARG;
   if (!data_advise_holder_) {
     const HRESULT hr = ::CreateDataAdviseHolder(data_advise_holder_.put());
     if (FAILED(hr)) return hr;

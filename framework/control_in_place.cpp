@@ -33,11 +33,22 @@ HRESULT Control::NegotiateInPlaceSite() noexcept {
   return S_OK;
 }
 
+// The in-place site is held only while the control is active in place.
+void Control::DropInPlaceSite() noexcept {
+  in_place_site_.reset();
+  in_place_site_ex_.reset();
+  in_place_site_windowless_.reset();
+  windowless_ = false;
+}
+
 HRESULT Control::InPlaceActivate(LONG verb) noexcept {
   if (!client_site_) return E_UNEXPECTED;
   win::com_ptr<IUnknown> keep(controlling_unknown());
   HRESULT hr = NegotiateInPlaceSite();
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    DropInPlaceSite();
+    return hr;
+  }
 
   if (!in_place_active_) {
     BOOL no_redraw = FALSE;
@@ -45,8 +56,10 @@ HRESULT Control::InPlaceActivate(LONG verb) noexcept {
       in_place_site_ex_->OnInPlaceActivateEx(&no_redraw, windowless_ ? ACTIVATE_WINDOWLESS : 0);
     } else {
       hr = in_place_site_->CanInPlaceActivate();
-      if (FAILED(hr)) return hr;
-      if (hr != S_OK) return E_FAIL;
+      if (hr != S_OK) {
+        DropInPlaceSite();
+        return FAILED(hr) ? hr : E_FAIL;
+      }
       in_place_site_->OnInPlaceActivate();
     }
     in_place_active_ = true;
@@ -64,8 +77,11 @@ HRESULT Control::InPlaceActivate(LONG verb) noexcept {
     if (!windowless_) {
       if (window_.get()) {
         ::ShowWindow(window_.get(), SW_SHOW);
-      } else {
-        CreateControlWindow(parent, position);
+      } else if (!CreateControlWindow(parent, position)) {
+        // A windowed control without its window is not active: the site hears so.
+        const DWORD error = ::GetLastError();
+        InPlaceDeactivate();
+        return error ? HRESULT_FROM_WIN32(error) : E_FAIL;
       }
     }
     SetObjectRects(&position, &clip);
@@ -126,6 +142,7 @@ STDMETHODIMP Control::InPlaceDeactivate() {
   } else if (in_place_site_) {
     in_place_site_->OnInPlaceDeactivate();
   }
+  DropInPlaceSite();
   return S_OK;
 }
 

@@ -4,6 +4,8 @@
 namespace talvex::fw {
 
 STDMETHODIMP Control::SetClientSite(IOleClientSite* site) {
+  // Active in place means active in the old container, which is told before it is left.
+  if (site != client_site_.get()) InPlaceDeactivate();
   client_site_ = win::com_ptr<IOleClientSite>(site);
   ambient_dispatch_.reset();
   if (client_site_) client_site_.query(IID_IDispatch, ambient_dispatch_);
@@ -29,10 +31,7 @@ STDMETHODIMP Control::Close(DWORD save_option) {
     requires_save_ = false;
   }
   if (ole_advise_holder_) ole_advise_holder_->SendOnClose();
-  in_place_site_.reset();
-  in_place_site_ex_.reset();
-  in_place_site_windowless_.reset();
-  windowless_ = false;
+  DropInPlaceSite();
   view_advise_sink_.reset();
   return S_OK;
 }
@@ -126,6 +125,8 @@ STDMETHODIMP Control::GetExtent(DWORD aspect, SIZEL* size) {
 STDMETHODIMP Control::Advise(IAdviseSink* sink, DWORD* connection) {
   if (!connection) return E_POINTER;
   *connection = 0;
+  // Refused here: the platform's holder would keep a null sink to call later.
+  if (!sink) return E_INVALIDARG;
   if (!ole_advise_holder_) {
     const HRESULT hr = ::CreateOleAdviseHolder(ole_advise_holder_.put());
     if (FAILED(hr)) return hr;

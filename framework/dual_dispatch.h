@@ -21,7 +21,9 @@ class DualDispatch : public Interface {
     if (!info) return E_POINTER;
     return GetCachedTypeInfo(*InterfaceId, lcid, info);
   }
+  // The platform's type information reads both arrays without checking them.
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
+    if (!names || !ids) return E_INVALIDARG;
     win::com_ptr<ITypeInfo> info;
     HRESULT hr = GetCachedTypeInfo(*InterfaceId, lcid, info.put());
     if (FAILED(hr)) return hr;
@@ -30,6 +32,7 @@ class DualDispatch : public Interface {
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
                       EXCEPINFO* exception, UINT* arg_error) override {
     if (!::IsEqualIID(iid, IID_NULL)) return DISP_E_UNKNOWNINTERFACE;
+    if (!params) return E_INVALIDARG;
     win::com_ptr<ITypeInfo> info;
     HRESULT hr = GetCachedTypeInfo(*InterfaceId, lcid, info.put());
     if (FAILED(hr)) return hr;

@@ -2,10 +2,13 @@
 
 namespace talvex::fw {
 
-Module& Module::Get() noexcept {
-  static Module module;
-  return module;
-}
+namespace {
+// At namespace scope, built before DllMain runs: a function-local static would pull the C++
+// runtime's guard and its thread library into the DLL.
+Module g_module;
+}  // namespace
+
+Module& Module::Get() noexcept { return g_module; }
 
 void Module::Init(HINSTANCE instance, const GUID& libid) noexcept {
   instance_ = instance;

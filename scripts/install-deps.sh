@@ -4,15 +4,34 @@
 set -euo pipefail
 
 need=(mingw-w64 mingw-w64-tools g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
-      libwine-dev wine wine32:i386 xvfb xauth cmake make python3 googletest clang libclang-rt-14-dev)
+      g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
+      libwine-dev wine wine32:i386 wine64 xvfb xauth cmake make python3 openssl googletest clang libclang-rt-14-dev chromium)
 
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && { echo "install-deps: all present"; exit 0; }
-
 SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+root=$(cd "$(dirname "$0")/.." && pwd)
+
+# The browser tests' driver from the npm registry, at the versions of the lock file; it drives the
+# Chromium installed above and never downloads a browser of its own.
+browser_driver() {
+  if ! command -v npm >/dev/null 2>&1; then
+    $SUDO apt-get install -y -qq --no-install-recommends nodejs npm >/dev/null
+  fi
+  if [ ! -d "$root/tests/browser/node_modules/puppeteer-core" ]; then
+    (cd "$root/tests/browser" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    echo "install-deps: installed puppeteer-core"
+  fi
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all present"
+  browser_driver
+  exit 0
+fi
+
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
@@ -20,3 +39,4 @@ export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 echo "install-deps: installed ${missing[*]}"
+browser_driver

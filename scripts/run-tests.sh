@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Builds both variants and runs the whole test suite under Wine: a fresh Wine prefix per variant
+# Builds both variants for each architecture and runs the whole test suite under Wine: x86 in
+# build/ (win32 prefixes), x64 in build/x64 (win64 prefixes, test names "x64.…"). TALVEX_ARCHS picks
+# the architectures ("x86 x64" by default). Per architecture: a fresh Wine prefix per variant
 # inside the build tree, each with an X server of its own and one kept wineserver for the run, the
 # loopback fixture web server, then ctest. Extra arguments go to ctest (e.g. -R 'url\.Seal').
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TALVEX_BUILD_DIR:-$root/build}
+archs=${TALVEX_ARCHS:-x86 x64}
 jobs=${TALVEX_JOBS:-$(nproc)}
 source "$root/scripts/wine-env.sh"
 
-talvex_build "$root" "$build"
+arch_build() { if [ "$1" = x64 ]; then echo "$build/x64"; else echo "$build"; fi; }
+
+# The x64 suite also registers the 32-bit build beside the 64-bit one, when that was built.
+export TALVEX_X86_BUILD_DIR=$build
+for arch in $archs; do
+  echo "run-tests: building $arch in $(arch_build "$arch")"
+  talvex_build "$root" "$(arch_build "$arch")" "$arch"
+done
 
 # The fuzz smoke of the seal picture check and the codec runs natively beside the whole suite
 # (not beside a subset, unless TALVEX_FUZZ_SECONDS asks for it).
@@ -19,24 +29,36 @@ if [ "$fuzz_seconds" != 0 ]; then
   fuzz_pid=$!
 fi
 
-talvex_wine_env "$build"
-trap 'talvex_stop_all "$build"' EXIT
-start=$(date +%s)
-talvex_start_displays "$build"
-talvex_fresh_prefixes "$build"
-echo "run-tests: prefixes ready in $(( $(date +%s) - start ))s"
-talvex_start_fixture_server "$build" "$root/tests/fixtures/store"
+# One architecture's suite, in a subshell so that its Wine settings and servers stay its own.
+run_suite() (
+  local arch=$1 suite_dir start
+  shift
+  suite_dir=$(arch_build "$arch")
+  talvex_wine_env "$suite_dir" "$arch"
+  trap 'talvex_stop_all "$suite_dir"' EXIT
+  start=$(date +%s)
+  talvex_start_displays "$suite_dir"
+  talvex_fresh_prefixes "$suite_dir"
+  echo "run-tests: $arch prefixes ready in $(( $(date +%s) - start ))s"
+  talvex_start_fixture_server "$suite_dir" "$root/tests/fixtures/store"
+  cd "$suite_dir"
+  set +e
+  ctest --output-on-failure -j"$jobs" --timeout 300 "$@"
+  local status=$?
+  echo "run-tests: $arch suite finished in $(( $(date +%s) - start ))s"
+  exit $status
+)
 
-cd "$build"
-set +e
-ctest --output-on-failure -j"$jobs" --timeout 300 "$@"
-status=$?
+status=0
+for arch in $archs; do
+  run_suite "$arch" "$@" || status=1
+done
 if [ -n "$fuzz_pid" ]; then
+  set +e
   wait "$fuzz_pid"
   fuzz_status=$?
+  set -e
   grep -E '^==|stat::number_of_executed_units|fuzz:' "$build/fuzz.log"
   [ "$fuzz_status" -eq 0 ] || { echo "run-tests: fuzz smoke failed (see $build/fuzz.log)"; status=1; }
 fi
-set -e
-echo "run-tests: finished in $(( $(date +%s) - start ))s"
 exit $status

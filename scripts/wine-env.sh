@@ -1,12 +1,32 @@
 # What the test runner and the demonstration share: the build, the X server, the Wine settings,
 # the prefixes and the fixture web server. Source it, then call the functions.
 
+# The architecture is a setting: x86 (the default; win32 prefixes, the 32-bit loader) or x64 (win64
+# prefixes, the 64-bit loader and script host). Pass it to talvex_build and talvex_wine_env, or set
+# TALVEX_ARCH.
+talvex_arch() { echo "${1:-${TALVEX_ARCH:-x86}}"; }
+
+# The prefixes of a build folder: three per variant (the second and third let tests of per-prefix
+# state run side by side), "reg" for the registration tests and, for x64, "wow" where both
+# bitnesses are registered side by side.
+talvex_prefix_names() {
+  local names="url sheet reg url2 url3 sheet2 sheet3"
+  if [ "$(talvex_arch "${1:-}")" = x64 ]; then echo "$names wow"; else echo "$names"; fi
+}
+
 # Configures (once) and builds both variants with the test suite into the build folder.
 talvex_build() {
-  local root=$1 build=$2
+  local root=$1 build=$2 arch toolchain
+  arch=$(talvex_arch "${3:-}")
+  case $arch in
+    x64) toolchain=mingw-x86_64.cmake ;;
+    x86) toolchain=mingw-i686.cmake ;;
+    *) echo "unknown architecture $arch (x86 or x64)" >&2; return 1 ;;
+  esac
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-          -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON >/dev/null
+    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+          -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON \
+          ${TALVEX_X86_BUILD_DIR:+-DTALVEX_X86_BUILD_DIR="$TALVEX_X86_BUILD_DIR"} >/dev/null
   fi
   cmake --build "$build" -j"${TALVEX_JOBS:-$(nproc)}"
 }
@@ -15,7 +35,7 @@ talvex_build() {
 talvex_stop_all() {
   local build=$1 v pid
   [ -n "${TALVEX_HTTP_PID:-}" ] && kill "$TALVEX_HTTP_PID" 2>/dev/null || true
-  for v in url sheet reg url2 url3 sheet2 sheet3; do
+  for v in url sheet reg wow url2 url3 sheet2 sheet3; do
     [ -d "$build/wine/$v" ] && { WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; }
   done
   for pid in ${TALVEX_XVFB_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
@@ -24,8 +44,8 @@ talvex_stop_all() {
 # One X server per prefix: two Wine sessions sharing one display were seen to slow every window
 # operation of both to about 20 s once both had windows open.
 talvex_start_displays() {
-  local build=$1 v fd_file pids=""
-  for v in url sheet reg url2 url3 sheet2 sheet3; do
+  local build=$1 v fd_file pids="${TALVEX_XVFB_PIDS:-}"
+  for v in $(talvex_prefix_names); do
     fd_file="$build/display-$v"
     rm -f "$fd_file"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" </dev/null >/dev/null 2>&1 &
@@ -39,7 +59,13 @@ talvex_start_displays() {
 }
 
 talvex_wine_env() {
-  export WINEARCH=win32
+  export TALVEX_ARCH
+  TALVEX_ARCH=$(talvex_arch "${2:-}")
+  if [ "$TALVEX_ARCH" = x64 ]; then
+    export WINEARCH=win64 TALVEX_WINE_LOADER=/usr/lib/wine/wine64
+  else
+    export WINEARCH=win32 TALVEX_WINE_LOADER=wine
+  fi
   export WINEDEBUG=-all
   # No Mono/Gecko prompts, no desktop entries written into the Linux home, no debugger windows.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
@@ -116,37 +142,53 @@ talvex_keep_prefix() {
     local display_var="TALVEX_DISPLAY_$name"
     export DISPLAY="${!display_var:-${DISPLAY:-}}"
     wineserver -p </dev/null >/dev/null 2>&1
-    wine cmd /c exit </dev/null >/dev/null 2>&1
-    # The "reg" prefix is for the registration tests, which register and unregister themselves.
-    if [ "$variant" != reg ]; then
-      wine regsvr32 /s "$build/$variant/Talvex.dll" </dev/null >/dev/null 2>&1
-    fi
+    "$TALVEX_WINE_LOADER" cmd /c exit </dev/null >/dev/null 2>&1
+    # The "reg" prefix is for the registration tests, which register and unregister themselves;
+    # "wow" holds the URL-file build of both bitnesses, each registered by its own regsvr32.
+    case $variant in
+      reg) ;;
+      wow)
+        "$TALVEX_WINE_LOADER" regsvr32 /s "$build/url/Talvex.dll" </dev/null >/dev/null 2>&1
+        local x86_dll=${TALVEX_X86_BUILD_DIR:-}/url/Talvex.dll
+        if [ -n "${TALVEX_X86_BUILD_DIR:-}" ] && [ -f "$x86_dll" ]; then
+          wine 'C:\windows\syswow64\regsvr32.exe' /s "$x86_dll" </dev/null >/dev/null 2>&1
+        fi ;;
+      *) "$TALVEX_WINE_LOADER" regsvr32 /s "$build/$variant/Talvex.dll" </dev/null >/dev/null 2>&1 ;;
+    esac
   )
 }
 
 talvex_fresh_prefixes() {
   local build=$1 pids=() v
   talvex_settled_template "$build"
-  for v in url sheet reg; do
-    [ "$v" = reg ] || [ -f "$build/$v/Talvex.dll" ] || continue
-    if [ "$v" = reg ]; then talvex_fresh_prefix "$build" "$v" & else talvex_fresh_prefix "$build" "$v" "${v}2" "${v}3" & fi
+  for v in $(talvex_prefix_names); do
+    case $v in
+      reg) talvex_fresh_prefix "$build" "$v" & ;;
+      wow) [ -f "$build/url/Talvex.dll" ] || continue; talvex_fresh_prefix "$build" "$v" & ;;
+      url|sheet) [ -f "$build/$v/Talvex.dll" ] || continue; talvex_fresh_prefix "$build" "$v" "${v}2" "${v}3" & ;;
+      *) continue ;;  # a variant's second and third prefixes, made with its first
+    esac
     pids+=($!)
   done
   for p in "${pids[@]}"; do wait "$p"; done
 }
 
 # Starts the loopback fixture web server on a free port, serving the files of the folders given
-# after the build folder; exports TALVEX_HTTP_PORT and TALVEX_HTTP_PID.
+# after the build folder, and over TLS with certificates made in $build/tls; exports
+# TALVEX_HTTP_PORT, TALVEX_HTTP_PID, TALVEX_TLS_DIR and TALVEX_HTTPS_PORTS.
 talvex_start_fixture_server() {
   local build=$1 root
   shift
   root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  local stores=()
+  local stores=() dir
   for dir in "$@"; do stores+=(--store-dir "$dir"); done
   rm -f "$build/http.port"
   python3 "$root/tests/fixtures/http_server.py" --port-file "$build/http.port" "${stores[@]}" \
-          </dev/null >"$build/http.log" 2>&1 &
+          --tls-dir "$build/tls" </dev/null >"$build/http.log" 2>&1 &
   export TALVEX_HTTP_PID=$!
-  for _ in $(seq 200); do [ -s "$build/http.port" ] && break; sleep 0.05; done
+  # The TLS certificates are made first, so this waits a little longer.
+  for _ in $(seq 600); do [ -s "$build/http.port" ] && break; sleep 0.05; done
   export TALVEX_HTTP_PORT=$(cat "$build/http.port")
+  export TALVEX_TLS_DIR="$build/tls"
+  export TALVEX_HTTPS_PORTS=$(cat "$build/tls/ports")
 }

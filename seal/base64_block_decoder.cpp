@@ -45,10 +45,9 @@ struct PlaceTables {
   }
 };
 
-const PlaceTables& Places() {
-  static const PlaceTables tables;
-  return tables;
-}
+// At namespace scope, built before DllMain runs (from the decoding table, which the compiler
+// built): a function-local static would pull the C++ runtime's guard into the DLL.
+const PlaceTables g_places;
 
 // Without branches: where the line breaks fall is not predictable.
 uint32_t Kept(unsigned char c) {
@@ -90,7 +89,7 @@ uint32_t KeepCharacters(const unsigned char* input, uint32_t begin, uint32_t end
 
 Base64BlockDecoding DecodeBase64Blocks(const unsigned char* input, uint32_t length, char* text,
                                        unsigned char* data) {
-  const PlaceTables& places = Places();
+  const PlaceTables& places = g_places;
   const uint32_t(&p0)[256] = places.place[0];
   const uint32_t(&p1)[256] = places.place[1];
   const uint32_t(&p2)[256] = places.place[2];

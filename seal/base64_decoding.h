@@ -7,10 +7,9 @@ namespace talvex::seal {
 const unsigned char kBase64OutsideAlphabet = 254;
 const unsigned char kBase64Pad = 255;
 
-extern const char kBase64Alphabet[];
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// Built by the first call; the function-local static is the once-only guard, so two first
-// decodings on different threads never see it half-built.
+// Built by the compiler, so no decoding can see it half-built.
 const unsigned char* Base64DecodingTable();
 
 // Every result cut to eight bits, so only the low six bits of each value count.

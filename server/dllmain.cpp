@@ -5,18 +5,20 @@
 #include "framework/module.h"
 #include "server/class_table.h"
 #include "server/registration.h"
+#include "server/runtime_threads.h"
 #include "talvex.h"
 
 using talvex::fw::Module;
 using namespace talvex::server;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     Module::Get().Init(instance, LIBID_TALVEXLib);
     ::DisableThreadLibraryCalls(instance);
   } else if (reason == DLL_PROCESS_DETACH) {
     ReleaseClassObjects();
     Module::Get().Term();
+    if (!reserved) ReleaseRuntimeThreadData();
   }
   return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <oleauto.h>
 #include <shlwapi.h>
 
+#include <cstring>
 #include <string>
 
 #include "win/automation.h"
@@ -54,6 +55,34 @@ HRESULT LoadOwnTypeLibrary(HINSTANCE instance, win::com_ptr<ITypeLib>& library, 
   return tlb_hr;
 }
 
+constexpr char kClassKeyPrefix[] = "CLSID\\";
+constexpr size_t kClsidTextLength = 38;  // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
+
+// Keys under CLSID are per registry view (32-bit and 64-bit); the others (the ProgIDs) are not.
+bool IsSharedByViews(const RegistryEntry& entry) {
+  return std::strncmp(entry.key, "CLSID", 5) != 0 || (entry.key[5] != '\0' && entry.key[5] != '\\');
+}
+
+// Whether the other bitness's view still names a server for the script's class. On a system
+// without a second view the flag is ignored and this view, already cleared, answers.
+bool OtherViewRegistersClass(const RegistrationScript& script) noexcept try {
+  for (size_t i = 0; i < script.count; ++i) {
+    const char* key = script.entries[i].key;
+    if (std::strncmp(key, kClassKeyPrefix, sizeof(kClassKeyPrefix) - 1) != 0 ||
+        std::strlen(key) < sizeof(kClassKeyPrefix) - 1 + kClsidTextLength)
+      continue;
+    const std::string server =
+        std::string(key, sizeof(kClassKeyPrefix) - 1 + kClsidTextLength) + "\\InprocServer32";
+    const REGSAM other_view = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+    win::unique_hkey found;
+    return ::RegOpenKeyExA(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_READ | other_view, found.put()) ==
+           ERROR_SUCCESS;
+  }
+  return false;
+} catch (...) {
+  return true;  // unsure: keeping a ProgID is the lesser harm
+}
+
 }  // namespace
 
 HRESULT RegisterScript(const RegistrationScript& script, const char* module_path) noexcept {
@@ -69,9 +98,16 @@ HRESULT RegisterScript(const RegistrationScript& script, const char* module_path
 }
 
 void UnregisterScript(const RegistrationScript& script) noexcept {
+  // Class keys first: the ProgID keys are shared by both registry views and go only once this
+  // view no longer registers the class and the other view does not register it either.
   for (size_t i = 0; i < script.count; ++i) {
     const RegistryEntry& entry = script.entries[i];
-    if (entry.rule != KeyRule::kNeverRemove) ::SHDeleteKeyA(HKEY_CLASSES_ROOT, entry.key);
+    if (entry.rule != KeyRule::kNeverRemove && !IsSharedByViews(entry)) ::SHDeleteKeyA(HKEY_CLASSES_ROOT, entry.key);
+  }
+  if (OtherViewRegistersClass(script)) return;
+  for (size_t i = 0; i < script.count; ++i) {
+    const RegistryEntry& entry = script.entries[i];
+    if (entry.rule != KeyRule::kNeverRemove && IsSharedByViews(entry)) ::SHDeleteKeyA(HKEY_CLASSES_ROOT, entry.key);
   }
 }
 

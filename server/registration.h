@@ -27,7 +27,8 @@ struct RegistrationScript {
 
 // Writes the script's keys and values; the first failure stops it and is returned.
 HRESULT RegisterScript(const RegistrationScript& script, const char* module_path) noexcept;
-// Deletes every key the script names, with all it holds, except those never removed.
+// Deletes every key the script names, with all it holds, except those never removed; the ProgID
+// keys, which both registry views share, stay while the other view still registers the class.
 void UnregisterScript(const RegistrationScript& script) noexcept;
 
 // The library file's path in short form, as the registration writes it.

@@ -1,6 +1,7 @@
 #include "setup/quor_setup_ctrl.h"
 
 #include "framework/control_drawing.h"
+#include "policy/checks.h"
 #include "setup/setup_quor_client.h"
 
 namespace talvex::setup {
@@ -34,6 +35,9 @@ HRESULT QuorSetupCtrl::OnDraw(HDC dc, const RECT& bounds) noexcept {
   return S_OK;
 }
 
-STDMETHODIMP QuorSetupCtrl::SetupQuorClient(BSTR SetupList) { return setup::SetupQuorClient(SetupList); }
+STDMETHODIMP QuorSetupCtrl::SetupQuorClient(BSTR SetupList) {
+  if (!policy::PageAllowed(policy_, client_site())) return E_UNEXPECTED;
+  return setup::SetupQuorClient(SetupList);
+}
 
 }  // namespace talvex::setup

@@ -7,6 +7,7 @@
 #include "framework/object_safety.h"
 #include "framework/provide_class_info.h"
 #include "framework/support_error_info.h"
+#include "policy/site_policy.h"
 #include "talvex.h"
 
 namespace talvex::setup {
@@ -29,6 +30,7 @@ class QuorSetupCtrl : public fw::Control,
  private:
   // The events interface has no connection point of its own.
   fw::ConnectionPoint property_notify_;
+  const policy::SitePolicy policy_ = policy::SitePolicy::Read();
 };
 
 }  // namespace talvex::setup

@@ -2,9 +2,11 @@
 
 #include <msxml2.h>
 
+#include <cctype>
 #include <new>
 #include <string>
 
+#include "policy/checks.h"
 #include "server/log.h"
 #include "win/ansi_text.h"
 #include "win/automation.h"
@@ -22,6 +24,64 @@ win::unique_bstr BstrFromAnsi(const char* text) {
   return win::MakeBstr(win::WideFromAnsi(text).c_str());
 }
 
+// Only the web is fetched: a "file:" or other URL would let a page copy local files or reach
+// other handlers through the component.
+const HRESULT kUnknownProtocol = static_cast<HRESULT>(0x800C000DL);  // INET_E_UNKNOWN_PROTOCOL
+// No HTTP answer at all: the component reports status 0 when the connection closed unanswered.
+const HRESULT kNoAnswer = E_FAIL;
+// The body ended before the length the server announced.
+const HRESULT kBodyCutShort = HRESULT_FROM_WIN32(12030L);  // ERROR_INTERNET_CONNECTION_ABORTED
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+  for (; *prefix; ++text, ++prefix) {
+    if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
+  }
+  return true;
+}
+
+bool IsWebUrl(const char* url) {
+  return url && (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"));
+}
+
+// The value of a response header, or an empty text when the server sent none.
+std::wstring ResponseHeader(IXMLHTTPRequest* request, const wchar_t* name) {
+  win::unique_bstr header_name = win::MakeBstr(name);
+  if (!header_name) throw std::bad_alloc();
+  BSTR value = nullptr;
+  const HRESULT hr = request->getResponseHeader(header_name.get(), &value);
+  win::unique_bstr owned(value);
+  if (FAILED(hr) || !owned) return std::wstring();
+  return std::wstring(owned.get(), ::SysStringLen(owned.get()));
+}
+
+// The length a plain response announced; false when there is none to hold the body to: no
+// header, a value that is not one number, or a compressed body (its length is the compressed one).
+// `digits` keeps the value as the server wrote it, for the log.
+bool AnnouncedLength(IXMLHTTPRequest* request, unsigned long long& length, std::string& digits) {
+  if (!ResponseHeader(request, L"Content-Encoding").empty()) return false;
+  const std::wstring text = ResponseHeader(request, L"Content-Length");
+  const size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return false;
+  const size_t last = text.find_last_not_of(L" \t");
+  length = 0;
+  digits.clear();
+  for (size_t i = first; i <= last; ++i) {
+    if (text[i] < L'0' || text[i] > L'9') return false;
+    digits += static_cast<char>(text[i]);
+    // Past any body an array can hold the count stops growing, so it cannot overflow.
+    if (length <= 0xFFFFFFFFFull) length = length * 10 + static_cast<unsigned>(text[i] - L'0');
+  }
+  return true;
+}
+
+unsigned long long BodyLength(const VARIANT& body) {
+  if (body.vt != (VT_ARRAY | VT_UI1) || !body.parray || ::SafeArrayGetDim(body.parray) != 1) return 0;
+  LONG lower = 0, upper = -1;
+  if (FAILED(::SafeArrayGetLBound(body.parray, 1, &lower)) || FAILED(::SafeArrayGetUBound(body.parray, 1, &upper)))
+    return 0;
+  return upper < lower ? 0 : static_cast<unsigned long long>(upper) - lower + 1;
+}
+
 HRESULT CreateRequest(win::com_ptr<IXMLHTTPRequest>& request) noexcept {
   CLSID clsid;
   HRESULT hr = ::CLSIDFromProgID(L"Msxml2.XMLHTTP", &clsid);
@@ -31,6 +91,7 @@ HRESULT CreateRequest(win::com_ptr<IXMLHTTPRequest>& request) noexcept {
 }
 
 long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT* response) {
+  if (!policy::ServerAllowed(url)) return E_ACCESSDENIED;
   // Declared first so that the component is released before COM is uninitialised.
   win::ComApartmentScope com;
   if (FAILED(com.result())) {
@@ -58,6 +119,11 @@ long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT*
   ::VariantInit(&no_credential);
   no_credential.vt = VT_BSTR;
   no_credential.bstrVal = empty_text.get();
+  if (!IsWebUrl(url)) {
+    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = %X \n Method: %s , Server: %s",
+             kUnknownProtocol, method, url ? url : "");
+    return kUnknownProtocol;
+  }
   hr = request->open(method_text.get(), url_text.get(), synchronous, no_credential, no_credential);
   if (FAILED(hr)) {
     WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = %X \n Method: %s , Server: %s", hr,
@@ -87,7 +153,16 @@ long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT*
   if (status != 200) {
     WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_status() nStatus(%d) != 200 \n Method: %s , Server: %s",
              static_cast<int>(status), method, url);
-    return status;
+    return status == 0 ? kNoAnswer : status;
+  }
+  unsigned long long announced = 0;
+  std::string announced_digits;
+  const unsigned long long received = BodyLength(*response);
+  if (AnnouncedLength(request.get(), announced, announced_digits) && received < announced) {
+    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(%s) != nBodyLength(%s) \n "
+             "Method: %s , Server: %s",
+             announced_digits.c_str(), std::to_string(received).c_str(), method, url);
+    return kBodyCutShort;
   }
   hr = request->abort();
   if (FAILED(hr)) {

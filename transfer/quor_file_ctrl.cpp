@@ -1,6 +1,7 @@
 #include "transfer/quor_file_ctrl.h"
 
 #include "document/completion_signal.h"
+#include "policy/checks.h"
 #include "transfer/transfer_methods.h"
 
 namespace talvex::transfer {
@@ -17,15 +18,17 @@ void* QuorFileCtrl::FindInterface(REFIID iid) noexcept {
 }
 
 STDMETHODIMP QuorFileCtrl::DownloadFile(BSTR ServerFile, BSTR LocalFile) {
-  return transfer::DownloadFile(ServerFile, LocalFile);
+  return policy::RunUnderServerPolicy(policy_, S_OK, [&] { return transfer::DownloadFile(ServerFile, LocalFile); });
 }
 
 STDMETHODIMP QuorFileCtrl::UploadFile(BSTR ServerFile, BSTR LocalFile, BSTR ResponseFile) {
-  return transfer::UploadFile(ServerFile, LocalFile, ResponseFile);
+  return policy::RunUnderServerPolicy(policy_, S_OK,
+                                      [&] { return transfer::UploadFile(ServerFile, LocalFile, ResponseFile); });
 }
 
 STDMETHODIMP QuorFileCtrl::UploadInfo(BSTR ServerFile, BSTR InfoContent, BSTR ResponseFile) {
-  return transfer::UploadInfo(ServerFile, InfoContent, ResponseFile);
+  return policy::RunUnderServerPolicy(policy_, S_OK,
+                                      [&] { return transfer::UploadInfo(ServerFile, InfoContent, ResponseFile); });
 }
 
 STDMETHODIMP QuorFileCtrl::PostMsg() { return document::PostMsg(); }
@@ -36,7 +39,10 @@ STDMETHODIMP QuorFileCtrl::PrepareSealSign(BSTR FileName, LONG PictureColor, LON
 }
 
 STDMETHODIMP QuorFileCtrl::SaveFileDialog(BSTR ServerFile, BSTR LocalFile) {
-  return transfer::SaveFileDialog(ServerFile, LocalFile);
+  // Checked before the dialog, so that a refused server never asks the user anything.
+  return policy::RunUnderServerPolicy(policy_, E_UNEXPECTED, [&] {
+    return policy::ServerTextAllowed(ServerFile) ? transfer::SaveFileDialog(ServerFile, LocalFile) : E_UNEXPECTED;
+  });
 }
 
 STDMETHODIMP QuorFileCtrl::StringToImage(BSTR FileString, LONG PictureColor, LONG PictureWidth,

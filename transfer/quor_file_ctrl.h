@@ -6,6 +6,7 @@
 #include "framework/com_object.h"
 #include "framework/dual_dispatch.h"
 #include "framework/support_error_info.h"
+#include "policy/site_policy.h"
 #include "seal/seal_sign.h"
 #include "talvex.h"
 
@@ -28,7 +29,8 @@ class QuorFileCtrl : public fw::ObjectRoot,
   STDMETHODIMP PostCancelMsg() override;
 
  private:
-  seal::SealState seal_;  // the seal file path of a StringToImage call in progress
+  seal::SealState seal_;
+  const policy::SitePolicy policy_ = policy::SitePolicy::Read();  // the seal file path of a StringToImage call in progress
 };
 
 }  // namespace talvex::transfer

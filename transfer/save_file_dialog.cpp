@@ -16,18 +16,17 @@ static_assert(sizeof(void*) != 4 || offsetof(OPENFILENAMEA, lpTemplateName) + si
 
 const DWORD kDialogFlags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;  // 0x802
 
-// Copies as many whole characters of `text` as fit before the terminating zero, so that a
-// double-byte character is never split.
-void CopyWholeCharacters(const char* text, char (&buffer)[kDialogPathSize]) {
+// Wine 8's dialog joins the folder it shows and the name in a 260-character buffer of its own and
+// writes past its end when they do not fit: up to 7 characters over it fails with 0x3003, from 8
+// over the process dies with the name's characters in its return address. The folder is the
+// dialog's (the last one used, or the current one), so a suggestion is kept short enough to leave
+// room for any folder a save dialog plausibly opens in: 128 bytes leave 131 characters for it.
+static_assert(kLongestSuggestion + 131 + 1 == kDialogPathSize, "room for the folder");
+const DWORD kNameDoesNotFit = FNERR_BUFFERTOOSMALL;  // 0x3003, as the dialog reports it
+
+void CopySuggestion(const char* text, char (&buffer)[kDialogPathSize]) {
   std::memset(buffer, 0, sizeof(buffer));
-  if (!text) return;
-  const char* end = text;
-  while (*end) {
-    const char* next = ::CharNextA(end);
-    if (next == end || static_cast<size_t>(next - text) > kDialogPathSize - 1) break;
-    end = next;
-  }
-  std::memcpy(buffer, text, static_cast<size_t>(end - text));
+  if (text) std::memcpy(buffer, text, std::strlen(text));
 }
 
 }  // namespace
@@ -38,11 +37,15 @@ SaveDialogCalls& SaveDialogPlatform() noexcept {
 }
 
 HRESULT SaveUrlAs(const char* url, const char* suggested_name) {
+  if (suggested_name && std::strlen(suggested_name) > kLongestSuggestion) {
+    WriteLog("SaveFileDialog -- GetSaveFileName failed Error = 0x%X", kNameDoesNotFit);
+    return E_UNEXPECTED;
+  }
   const HWND owner = ::GetActiveWindow();
   char file[kDialogPathSize];
   char name[kDialogPathSize];
-  CopyWholeCharacters(suggested_name, file);
-  CopyWholeCharacters(suggested_name, name);
+  CopySuggestion(suggested_name, file);
+  CopySuggestion(suggested_name, name);
 
   OPENFILENAMEA dialog;
   std::memset(&dialog, 0, sizeof(dialog));

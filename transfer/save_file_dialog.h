@@ -7,7 +7,8 @@
 namespace talvex::transfer {
 
 // S_OK when downloaded or cancelled, E_UNEXPECTED when the dialog or the download failed.
-// A suggested name longer than the dialog's buffer is cut to the whole characters that fit.
+// A suggested name longer than kLongestSuggestion bytes is refused before the dialog is shown,
+// like a failed dialog: the platform's dialog cannot hold it with a folder.
 HRESULT SaveUrlAs(const char* url, const char* suggested_name);
 
 // The dialog's two platform calls. The platform never fails the dialog itself, so a unit test may
@@ -20,5 +21,7 @@ SaveDialogCalls& SaveDialogPlatform() noexcept;
 
 // Size of the file and name buffers, the terminating zero included.
 const size_t kDialogPathSize = MAX_PATH;
+// The longest suggested name shown, in bytes.
+const size_t kLongestSuggestion = 128;
 
 }  // namespace talvex::transfer

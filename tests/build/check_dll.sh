@@ -3,12 +3,17 @@
 # importing them, and exports exactly the four entry points by plain name.
 set -eu
 dll=$1
-objdump=${OBJDUMP:-i686-w64-mingw32-objdump}
+arch=${2:-x86}
+case $arch in
+  x64) objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump} format=pei-x86-64 ;;
+  *) objdump=${OBJDUMP:-i686-w64-mingw32-objdump} format=pei-i386 ;;
+esac
 dump=$($objdump -p "$dll")
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
 allowed="advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shlwapi.dll user32.dll"
 on_first_use="comdlg32.dll shell32.dll version.dll"
 status=0
+printf '%s\n' "$dump" | grep -q "file format $format\$" || { echo "FAIL: not $format"; status=1; }
 for i in $imports; do
   case " $allowed " in *" $i "*) ;; *) echo "FAIL: imports $i"; status=1 ;; esac
 done

@@ -29,7 +29,37 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
   return FALSE;
 }
 
+BOOL CALLBACK CancelDialog(HWND window, LPARAM found) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t name[16] = {};
+  ::GetClassNameW(window, name, 16);
+  if (process != ::GetCurrentProcessId() || std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  Press(window, IDCANCEL);
+  ::PostMessageW(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
 }  // namespace
+
+DialogGuard::DialogGuard(DWORD bound_ms) : stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  if (!stop_) return;
+  const HANDLE stop = stop_.get();
+  thread_ = std::thread([this, stop, bound_ms] {
+    if (::WaitForSingleObject(stop, bound_ms) != WAIT_TIMEOUT) return;
+    do {
+      bool found = false;
+      ::EnumWindows(&CancelDialog, reinterpret_cast<LPARAM>(&found));
+      fired_ = fired_ || found;
+    } while (::WaitForSingleObject(stop, 200) == WAIT_TIMEOUT);
+  });
+}
+
+void DialogGuard::Stop() {
+  if (stop_) ::SetEvent(stop_.get());
+  if (thread_.joinable()) thread_.join();
+}
 
 HWND WaitForDialog(HWND owner, const wchar_t* title) {
   const DWORD start = ::GetTickCount();
@@ -90,6 +120,8 @@ void DialogUser::Expect(bool ok, const std::string& what) {
 
 void DialogUser::Finish() {
   if (thread_.joinable()) thread_.join();
+  guard_.Stop();
+  if (guard_.fired()) failure_ += "a dialog stayed open and was cancelled at the bound; ";
 }
 
 }  // namespace talvex::test

@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "win/handles.h"
+
 namespace talvex::test {
 
 // The visible dialog (#32770) of this process with the given owner, and the given title when one
@@ -16,6 +18,26 @@ HWND WaitForDialog(HWND owner, const wchar_t* title = nullptr);
 // Waits until the window is gone or hidden; false when it stayed.
 bool WaitUntilGone(HWND window);
 void Press(HWND dialog, int id);
+
+// A bound on a call that may show a dialog: once `bound_ms` have passed, every dialog of this
+// process is cancelled until Stop, so that a dialog nobody answers ends the call (and the test,
+// with its clean-up) instead of holding it until ctest's time-out.
+class DialogGuard {
+ public:
+  explicit DialogGuard(DWORD bound_ms = 40000);
+  ~DialogGuard() { Stop(); }
+  DialogGuard(const DialogGuard&) = delete;
+  DialogGuard& operator=(const DialogGuard&) = delete;
+
+  void Stop();
+  // Whether a dialog was still open at the bound.
+  bool fired() const { return fired_; }
+
+ private:
+  win::unique_handle stop_;
+  bool fired_ = false;
+  std::thread thread_;
+};
 
 class DialogUser {
  public:
@@ -29,11 +51,13 @@ class DialogUser {
   // The overwrite prompt that the dialog owns.
   HWND Prompt(HWND dialog);
   void Expect(bool ok, const std::string& what);
+  // Waits for the actions; call it once the call that showed the dialog has returned.
   void Finish();
   const std::string& failure() const { return failure_; }
 
  private:
   std::string failure_;
+  DialogGuard guard_;
   std::thread thread_;
 };
 

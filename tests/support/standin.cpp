@@ -1,9 +1,13 @@
 #include "tests/support/standin.h"
 
+#include <cstdlib>
+
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include "tests/support/files.h"
 #include "tests/support/test_env.h"
+#include "win/handles.h"
 
 namespace talvex::test {
 namespace {
@@ -11,6 +15,28 @@ namespace {
 const char kFolder[] = "C:\\standin";
 
 std::string InFolder(const char* name) { return std::string(kFolder) + "\\" + name; }
+
+// Ends every stand-in of this prefix still running: one that hangs must not outlive its test and
+// write into the next one's record. Tests that start it hold the prefix's lock, so these are ours.
+void EndRunningStandIns() {
+  const HANDLE made = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (made == INVALID_HANDLE_VALUE) return;
+  win::unique_handle snapshot(made);
+  const std::wstring path = Widen(StandIn::Path());
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(made, &entry); more; more = ::Process32NextW(made, &entry)) {
+    if (::lstrcmpiW(entry.szExeFile, L"winword.exe") != 0) continue;
+    win::unique_handle process(
+        ::OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+    if (!process) continue;
+    wchar_t image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!::QueryFullProcessImageNameW(process.get(), 0, image, &size) || ::lstrcmpiW(image, path.c_str()) != 0) continue;
+    ::TerminateProcess(process.get(), 1);
+    ::WaitForSingleObject(process.get(), 5000);
+  }
+}
 
 }  // namespace
 
@@ -21,6 +47,7 @@ StandIn::StandIn() : script_(Save(InFolder("script.txt"))), calls_(Save(InFolder
 }
 
 StandIn::~StandIn() {
+  EndRunningStandIns();
   Restore(script_);
   Restore(calls_);
 }
@@ -61,6 +88,14 @@ size_t StandIn::Finished() const {
   size_t finished = 0;
   for (const std::string& line : Record()) finished += line == "done";
   return finished;
+}
+
+std::vector<int> StandIn::ShowCommands() const {
+  std::vector<int> shows;
+  for (const std::string& line : Record()) {
+    if (line.compare(0, 5, "show ") == 0) shows.push_back(std::atoi(line.c_str() + 5));
+  }
+  return shows;
 }
 
 StandIn::SavedFile StandIn::Save(const std::string& path) {

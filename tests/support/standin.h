@@ -20,10 +20,12 @@ class StandIn {
   static std::string Path();
   // "finish", "cancel" or "none"; an upload URL makes it send its document there first.
   void Instruct(const std::string& signal, const std::string& upload_url = std::string());
-  // Each start's command line, then its calls, then "done".
+  // Each start's command line, then its calls, then "show <n>", then "done".
   std::vector<std::string> Record() const;
   // How many starts have finished.
   size_t Finished() const;
+  // The show command of each finished start, in order (-1: none given).
+  std::vector<int> ShowCommands() const;
 
  private:
   struct SavedFile {

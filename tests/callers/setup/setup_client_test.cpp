@@ -138,6 +138,14 @@ const SetupCase kCases[] = {
      [](Scene& s) { s.UseFolder(9); s.StandardList(3); s.world.CreateProductKeyWithoutVersion(); },
      S_OK, [](const Scene&) { return std::vector<LogLine>{Exact(kRegQueryFailed)}; }, {kSrc, kSrc, kSrc},
      Recorded::kCurrent, NoCheck},
+    // ERROR_MORE_DATA (234): a code of two hexadecimal digits that reads differently in decimal.
+    {"RecordedVersionTooLongToRead",
+     [](Scene& s) { s.UseFolder(9); s.StandardList(3); s.world.SetRecordedVersion(std::string(200, '1')); },
+     S_OK,
+     [](const Scene&) {
+       return std::vector<LogLine>{Exact("QuorSetupCtrl::IsNeedSetup.RegQueryValueEx(Templates) failed Result=0xEA")};
+     },
+     {kSrc, kSrc, kSrc}, Recorded::kCurrent, NoCheck},
     {"EqualVersionAllTargetsPresent",
      [](Scene& s) {
        s.UseFolder(9); s.StandardList(3); s.world.SetRecordedVersion(CurrentVersion(), REG_EXPAND_SZ);

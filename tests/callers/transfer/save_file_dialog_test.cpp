@@ -3,7 +3,9 @@
 // answer the overwrite prompt, cancel.
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "tests/support/http_client.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/transfer/transfer_test_support.h"
+#include "transfer/save_file_dialog.h"
 #include "win/automation.h"
 #include "win/com_ptr.h"
 
@@ -155,7 +158,6 @@ TEST_F(SaveFileDialog, A404AfterChoosingLeavesTheExistingFile) {
 }
 
 TEST_F(SaveFileDialog, TheNameFieldShowsTheSuggestion) {
-  const std::string long_name = std::string(296, 'n') + ".txt";
   struct Case {
     std::string suggested;
     std::string shown;
@@ -163,7 +165,7 @@ TEST_F(SaveFileDialog, TheNameFieldShowsTheSuggestion) {
   const Case cases[] = {
       {"", ""},
       {"report 2009.doc", "report 2009.doc"},
-      {long_name, long_name.substr(0, 259)},  // cut to what the buffer holds
+      {std::string(transfer::kLongestSuggestion - 4, 'n') + ".txt", std::string(transfer::kLongestSuggestion - 4, 'n') + ".txt"},
   };
   for (const Case& c : cases) {
     std::string shown = "<not read>";
@@ -178,6 +180,49 @@ TEST_F(SaveFileDialog, TheNameFieldShowsTheSuggestion) {
     EXPECT_EQ(shown, c.shown) << c.suggested.size() << " characters suggested";
   }
   EXPECT_TRUE(Logged().empty());
+}
+
+// The platform's dialog cannot hold a folder and a long name together (under Wine 8 it writes
+// past its own buffer and the process dies after Save): the longest name allowed is shown and
+// saved, one byte more is refused before any dialog, like a failed one.
+TEST_F(SaveFileDialog, TheLongestSuggestionSavesAndOneByteMoreIsRefusedUnshown) {
+  const std::string url = StoredUrl("long name body");
+  const std::string folder = TempDir();
+  const std::string longest = folder + std::string(transfer::kLongestSuggestion - folder.size() - 4, 'n') + ".txt";
+  ASSERT_EQ(longest.size(), transfer::kLongestSuggestion);
+  auto save = [&](DialogUser& u) {
+    HWND dialog = u.Dialog();
+    if (!dialog) return;
+    Press(dialog, IDOK);
+  };
+  EXPECT_EQ(CallAsUser(url, longest, save), S_OK);
+  EXPECT_EQ(user_failure_, "");
+  EXPECT_EQ(FileText(longest), "long name body");
+  EXPECT_TRUE(Logged().empty());
+  RemoveFile(longest);
+
+  const std::string refused = longest.substr(0, longest.size() - 4) + "n.txt";
+  std::atomic<bool> returned(false);
+  std::string shown;
+  std::thread watcher([&] {
+    while (!returned) {
+      HWND dialog = ::FindWindowA("#32770", nullptr);
+      DWORD process = 0;
+      if (dialog) ::GetWindowThreadProcessId(dialog, &process);
+      if (dialog && process == ::GetCurrentProcessId() && ::IsWindowVisible(dialog)) {
+        shown = "a dialog was shown; ";
+        Press(dialog, IDCANCEL);
+      }
+      ::Sleep(20);
+    }
+  });
+  const HRESULT result = Call(url, refused);
+  returned = true;
+  watcher.join();
+  EXPECT_EQ(result, E_UNEXPECTED);
+  EXPECT_EQ(shown, "");
+  EXPECT_FALSE(FileExists(refused));
+  EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x3003"});
 }
 
 }  // namespace

@@ -392,6 +392,130 @@ TEST_F(Container, CompletionMessagesFireToEverySinkInSlotOrder) {
   EXPECT_EQ(second.refs(), 1u);
 }
 
+// After an Unadvise the first free slot takes the next sink: its cookie is the freed one and it
+// hears the events in that slot's place.
+TEST_F(Container, FreedSlotIsUsedAgain) {
+  Embedded e(kWordCtrl, SiteKind::kWindowless);
+  ASSERT_TRUE(e.ok());
+  ASSERT_EQ(e.Activate(), S_OK);
+  std::vector<EventCall> journal;
+  EventSink a("a", journal), b("b", journal), c("c", journal), d("d", journal), f("f", journal);
+  ASSERT_EQ(Connect(e.control_.get(), DIID__IQuorWordCtrlEvents, &a), 1u);
+  ASSERT_EQ(Connect(e.control_.get(), DIID__IQuorWordCtrlEvents, &b), 2u);
+  ASSERT_EQ(Connect(e.control_.get(), DIID__IQuorWordCtrlEvents, &c), 3u);
+  Disconnect(e.control_.get(), DIID__IQuorWordCtrlEvents, 2);
+  EXPECT_EQ(b.refs(), 1u);
+  EXPECT_EQ(Connect(e.control_.get(), DIID__IQuorWordCtrlEvents, &d), 2u);
+  EXPECT_EQ(Connect(e.control_.get(), DIID__IQuorWordCtrlEvents, &f), 4u);
+
+  LRESULT result = 1;
+  ASSERT_EQ(e.in_place_->OnWindowMessage(0xA9, 0, 0, &result), S_OK);
+  std::vector<std::string> order;
+  for (const EventCall& call : journal) order.push_back(call.sink);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "c", "f"}));
+
+  auto container = Query<IConnectionPointContainer>(e.control_.get(), IID_IConnectionPointContainer);
+  com_ptr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID__IQuorWordCtrlEvents, point.put()), S_OK);
+  com_ptr<IEnumConnections> connections;
+  ASSERT_EQ(point->EnumConnections(connections.put()), S_OK);
+  std::vector<DWORD> cookies;
+  CONNECTDATA data = {};
+  while (connections->Next(1, &data, nullptr) == S_OK) {
+    cookies.push_back(data.dwCookie);
+    data.pUnk->Release();
+  }
+  EXPECT_EQ(cookies, (std::vector<DWORD>{1, 2, 3, 4}));
+  connections.reset();
+  EXPECT_EQ(point->Unadvise(2), S_OK);
+  EXPECT_EQ(point->Unadvise(2), CONNECT_E_NOCONNECTION) << "a cookie is good for one Unadvise";
+  EXPECT_EQ(point->Unadvise(5), CONNECT_E_NOCONNECTION);
+  EXPECT_EQ(d.refs(), 1u);
+}
+
+// The in-place site is the site of the container the control is active in, held only while it is:
+// a control re-sited into another container activates there and lets the first container go.
+TEST_F(Container, ReSitedControlActivatesInTheNewContainerAndReleasesTheOld) {
+  for (bool deactivated_first : {true, false}) {
+    SCOPED_TRACE(deactivated_first ? "deactivated, then re-sited" : "re-sited while active");
+    win::unique_hwnd host_a = CreateHostWindow();
+    win::unique_hwnd host_b = CreateHostWindow(100, 100);
+    TestSite a(SiteKind::kWindowless, host_a.get(), kPosition);
+    TestSite b(SiteKind::kInPlace, host_b.get(), kPosition);
+    {
+      com_ptr<IUnknown> control = CreateControl(kWordCtrl);
+      auto object = Query<IOleObject>(control.get(), IID_IOleObject);
+      auto in_place = Query<IOleInPlaceObject>(control.get(), IID_IOleInPlaceObject);
+      ASSERT_TRUE(object && in_place);
+      RECT position = kPosition;
+      ASSERT_EQ(object->SetClientSite(&a), S_OK);
+      ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &a, 0, host_a.get(), &position), S_OK);
+      ASSERT_TRUE(a.Called("OnInPlaceActivateEx:windowless"));
+      if (deactivated_first) {
+        ASSERT_EQ(in_place->InPlaceDeactivate(), S_OK);
+        EXPECT_EQ(a.refs(), 2u) << "an inactive control holds the client site only";
+      }
+      a.ClearCalls();
+      ASSERT_EQ(object->SetClientSite(&b), S_OK);
+      EXPECT_EQ(a.refs(), 1u) << "the first container is let go";
+      EXPECT_EQ(a.Called("OnInPlaceDeactivateEx"), !deactivated_first)
+          << "an active control is deactivated in the container it leaves";
+      const size_t calls_of_a = a.calls().size();
+
+      ASSERT_EQ(object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &b, 0, host_b.get(), &position), S_OK);
+      EXPECT_TRUE(b.Called("OnInPlaceActivate"));
+      EXPECT_TRUE(b.Called("ShowObject"));
+      EXPECT_EQ(a.calls().size(), calls_of_a) << "nothing of the activation went to the first container";
+      HWND window = nullptr;
+      ASSERT_EQ(in_place->GetWindow(&window), S_OK) << "windowed, as the second container asks";
+      EXPECT_EQ(::GetParent(window), host_b.get());
+      EXPECT_EQ(a.refs(), 1u);
+
+      ASSERT_EQ(in_place->InPlaceDeactivate(), S_OK);
+      EXPECT_TRUE(b.Called("OnInPlaceDeactivate"));
+      EXPECT_EQ(b.refs(), 2u);
+      object->Close(OLECLOSE_NOSAVE);
+      object->SetClientSite(nullptr);
+    }
+    EXPECT_EQ(a.refs(), 1u);
+    EXPECT_EQ(b.refs(), 1u);
+  }
+}
+
+// A windowed activation whose window cannot be made (the container names a parent that is no
+// window) fails, tells the site the control is inactive again, and can be repeated once the
+// container has a window.
+TEST_F(Container, WindowedActivationWithoutItsWindowFailsAndStaysInactive) {
+  const HWND no_window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(0x7FFF0000));
+  struct {
+    SiteKind kind;
+    const char* deactivation_call;
+  } const cases[] = {{SiteKind::kInPlace, "OnInPlaceDeactivate"},
+                     {SiteKind::kWindowlessRefused, "OnInPlaceDeactivateEx"}};
+  for (const auto& c : cases) {
+    for (const wchar_t* progid : {kWordCtrl, kSetupCtrl}) {
+      Embedded e(progid, c.kind);
+      ASSERT_TRUE(e.ok());
+      e.site_.set_host(no_window);
+      const HRESULT hr = e.Activate(OLEIVERB_UIACTIVATE);
+      EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+      EXPECT_TRUE(e.site_.Called(c.deactivation_call));
+      EXPECT_FALSE(e.site_.Called("OnUIActivate"));
+      EXPECT_FALSE(e.site_.Called("ShowObject"));
+      HWND window = reinterpret_cast<HWND>(1);
+      EXPECT_EQ(e.in_place_->GetWindow(&window), E_UNEXPECTED);
+      EXPECT_EQ(window, nullptr);
+      EXPECT_EQ(e.site_.refs(), 2u) << "an inactive control holds the client site only";
+
+      e.site_.set_host(e.host_.get());
+      e.site_.ClearCalls();
+      ASSERT_EQ(e.Activate(), S_OK);
+      EXPECT_TRUE(e.site_.Called("ShowObject"));
+      EXPECT_TRUE(::IsWindow(e.ControlWindow()));
+    }
+  }
+}
+
 TEST_F(Container, WindowlessContainerForwardsMessages) {
   Embedded e(kWordCtrl, SiteKind::kWindowless);
   ASSERT_TRUE(e.ok());

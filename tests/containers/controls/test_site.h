@@ -25,6 +25,8 @@ class TestSite final : public IOleClientSite,
   TestSite(SiteKind kind, HWND host, const RECT& position) : kind_(kind), host_(host), position_(position), clip_(position) {}
 
   void set_clip(const RECT& clip) { clip_ = clip; }
+  // The window the site reports as the control's parent.
+  void set_host(HWND host) { host_ = host; }
   const std::vector<std::string>& calls() const { return calls_; }
   bool Called(const std::string& call) const;
   void ClearCalls() { calls_.clear(); }

@@ -16,9 +16,11 @@
 #include "tests/containers/controls/test_site.h"
 #include "tests/containers/document/document_world.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/dialog_user.h"
 #include "tests/support/files.h"
 #include "tests/support/http_client.h"
 #include "tests/support/test_env.h"
+#include "tests/support/time_stem.h"
 #include "win/automation.h"
 
 namespace talvex::test {
@@ -131,6 +133,7 @@ TEST_F(DocumentRoundTrip, FinishAndCancelReachThePageFromTheWordProcessor) {
   EXPECT_EQ(record[0], "\"" + world_.standin_path() + "\" " + quoted);
   EXPECT_EQ(record[1], "UploadFile 0x00000000");
   EXPECT_EQ(record[2], "PostMsg 0x00000000");
+  EXPECT_EQ(world_.StandInShowCommands(), std::vector<int>{SW_SHOWMAXIMIZED}) << "started maximised";
   const auto uploads = FixtureRequests(upload);
   ASSERT_EQ(uploads.size(), 1u);
   EXPECT_EQ(uploads[0].method, "POST");
@@ -183,6 +186,104 @@ TEST_F(DocumentRoundTrip, TooLongAUrlIsRefusedBeforeAnythingIsFetched) {
   EXPECT_TRUE(FixtureRequests(world_.property_name()).empty());
 }
 
+// At the exact limit, with the stem's length held steady: a document or property URL whose
+// download URL (with "&time=" and the stem) is 259 characters, 260 bytes with the terminating zero,
+// or 1023 for OpenExcel, is fetched; one more is refused before anything is fetched.
+TEST_F(DocumentRoundTrip, UrlsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused) {
+  const struct {
+    const wchar_t* method;
+    bool spreadsheet_only;
+    bool document;  // else the property file's URL
+    size_t characters;
+    bool fetched;
+  } cases[] = {
+      {L"OpenDocument", false, true, 259, true},
+      {L"OpenDocument", false, true, 260, false},
+      {L"OpenDocument", false, false, 259, true},
+      {L"OpenDocument", false, false, 260, false},
+      {L"OpenExcel", true, true, 1023, true},
+      {L"OpenExcel", true, true, 1024, false},
+  };
+  Page page("page");
+  const size_t server = FixtureUrl("").size();
+  size_t starts = 0;
+  for (const auto& c : cases) {
+    if (c.spreadsheet_only && !IsSpreadsheetVariant()) continue;
+    SCOPED_TRACE(::testing::Message() << (c.document ? "document" : "property") << " URL of " << c.characters);
+    const auto padded = [&](const std::string& url, size_t stem) {
+      const size_t length = c.characters - 6 - stem;
+      return url + "&pad=" + std::string(length - url.size() - 5, 'x');
+    };
+    HRESULT hr = E_FAIL;
+    std::vector<FixtureRequest> requests;
+    ASSERT_TRUE(WithSteadyStemLength([&](size_t stem) {
+      world_.ServeDocument("document at the limit", "<property/>");
+      const std::string document = c.document ? padded(world_.document_url(), stem) : world_.document_url();
+      const std::string property = c.document ? world_.property_url() : padded(world_.property_url(), stem);
+      hr = CallOpen(page.control.get(), c.method, document, property);
+      if (hr == S_OK) ++starts;
+      requests = FixtureRequests(c.document ? world_.document_name() : world_.property_name());
+    })) << "the stem's length kept changing";
+    if (c.fetched) {
+      EXPECT_EQ(hr, S_OK);
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(server + requests[0].path.size(), c.characters);
+    } else {
+      EXPECT_EQ(hr, E_UNEXPECTED);
+      EXPECT_TRUE(requests.empty());
+      EXPECT_TRUE(FixtureRequests(world_.document_name()).empty()) << "nothing is fetched";
+      EXPECT_TRUE(FixtureRequests(world_.property_name()).empty()) << "nothing is fetched";
+    }
+  }
+  EXPECT_TRUE(world_.WaitForStandIn(starts, 30000));
+}
+
+// A folder below `base` whose path, with its trailing backslash, is `length` characters long.
+std::string FolderOfLength(const std::string& base, size_t length) {
+  std::string folder = base;
+  while (length - folder.size() > 101) {
+    folder += std::string(99, 'd') + "\\";
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+  }
+  folder += std::string(length - folder.size() - 1, 'e') + "\\";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  return folder;
+}
+
+// The local paths (temporary folder, stem, ".doc" or ".xml") at the exact limit: 259 characters,
+// 260 bytes with the terminating zero, are fetched; one more is refused before any request.
+TEST_F(DocumentRoundTrip, LocalPathsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused) {
+  const std::string base = TempDir();
+  Page page("page");
+  for (size_t characters : {size_t(259), size_t(260)}) {
+    SCOPED_TRACE(::testing::Message() << "local paths of " << characters);
+    HRESULT hr = E_FAIL;
+    std::vector<FixtureRequest> requests;
+    ASSERT_TRUE(WithSteadyStemLength([&](size_t stem) {
+      const std::string folder = FolderOfLength(base, characters - stem - 4);
+      ::SetEnvironmentVariableA("TMP", folder.c_str());
+      ::SetEnvironmentVariableA("TEMP", folder.c_str());
+      world_.ServeDocument("document at the limit", "<property/>");
+      hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
+      requests = FixtureRequests(world_.document_name());
+      ::SetEnvironmentVariableA("TMP", base.c_str());
+      ::SetEnvironmentVariableA("TEMP", base.c_str());
+    })) << "the stem's length kept changing";
+    if (characters == 259) {
+      EXPECT_EQ(hr, S_OK);
+      ASSERT_EQ(requests.size(), 1u);
+      EXPECT_EQ(FixtureRequests(world_.property_name()).size(), 1u);
+      // The URL-file build starts the word processor with it; this platform's shell cannot open a
+      // document of that length through an association.
+      if (!IsSpreadsheetVariant()) EXPECT_TRUE(world_.WaitForStandIn(1, 30000));
+    } else {
+      EXPECT_EQ(hr, E_UNEXPECTED);
+      EXPECT_TRUE(requests.empty());
+      EXPECT_TRUE(FixtureRequests(world_.property_name()).empty());
+    }
+  }
+}
+
 TEST_F(DocumentRoundTrip, AFailedPropertyDownloadLeavesTheDocumentUnopened) {
   Page page("page");
   EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), FixtureUrl("/status/404?id=7")),
@@ -213,36 +314,125 @@ TEST_F(DocumentRoundTrip, ATemporaryFolderWithABlankReachesTheWordProcessorAsOne
   Pump(3000, [&] { return !page.journal.empty(); });
 }
 
+// The missing-word-processor box, watched for from a second thread and closed: its text, its
+// owner, and how many of the world's files had been fetched when it came.
+class MissingWordBox {
+ public:
+  explicit MissingWordBox(const DocumentWorld& world)
+      : thread_([this, &world] {
+          for (int i = 0; i < 300; ++i) {
+            HWND box = ::FindWindowW(L"#32770", L"\u6253\u5F00\u516C\u6587");
+            if (box) {
+              wchar_t buffer[256] = {};
+              ::GetDlgItemTextW(box, 0xFFFF, buffer, 256);
+              text = buffer;
+              owner = ::GetWindow(box, GW_OWNER);
+              fetched_before_box =
+                  FixtureRequests(world.document_name()).size() + FixtureRequests(world.property_name()).size();
+              ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+              return;
+            }
+            ::Sleep(50);
+          }
+        }) {}
+  ~MissingWordBox() { Finish(); }
+  void Finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::wstring text;
+  HWND owner = nullptr;
+  size_t fetched_before_box = 0;
+
+ private:
+  std::thread thread_;
+};
+
+const wchar_t kMissingWordText[] =
+    L"\u672C\u7CFB\u7EDF\u4E2D\u516C\u6587\u53EA\u80FD\u7528Microsoft Word \u6253\u5F00"
+    L"\uFF0C\u8BF7\u5B89\u88C5Microsoft Word\u540E\u91CD\u8BD5\uFF01";
+
 // URL-file build only: a missing word processor is reported after both downloads.
 TEST_F(DocumentRoundTrip, AMissingWordProcessorIsReportedAndTheCallSucceeds) {
   if (IsSpreadsheetVariant()) GTEST_SKIP() << "the spreadsheet build opens through the association";
   world_.RemoveWordProcessor();
   Page page("page");
-  std::wstring text;
-  HWND owner = nullptr;
-  size_t fetched_before_box = 0;
-  std::thread closer([&] {
-    for (int i = 0; i < 300; ++i) {
-      HWND box = ::FindWindowW(L"#32770", L"\u6253\u5F00\u516C\u6587");
-      if (box) {
-        wchar_t buffer[256] = {};
-        ::GetDlgItemTextW(box, 0xFFFF, buffer, 256);
-        text = buffer;
-        owner = ::GetWindow(box, GW_OWNER);
-        fetched_before_box = FixtureRequests(world_.document_name()).size() + FixtureRequests(world_.property_name()).size();
-        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
-        return;
-      }
-      ::Sleep(50);
-    }
-  });
+  MissingWordBox box(world_);
+  DialogGuard guard;  // a box the closer does not find must not hold the call
   const HRESULT hr = CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url());
-  closer.join();
+  box.Finish();
+  guard.Stop();
+  EXPECT_FALSE(guard.fired()) << "the message box stayed open until the bound";
   EXPECT_EQ(hr, S_OK);
-  EXPECT_EQ(text, L"\u672C\u7CFB\u7EDF\u4E2D\u516C\u6587\u53EA\u80FD\u7528Microsoft Word \u6253\u5F00"
-                  L"\uFF0C\u8BF7\u5B89\u88C5Microsoft Word\u540E\u91CD\u8BD5\uFF01");
-  EXPECT_EQ(fetched_before_box, 2u);
-  EXPECT_EQ(owner, page.host.get()) << "owned by the control's window (its top-level window)";
+  EXPECT_EQ(box.text, kMissingWordText);
+  EXPECT_EQ(box.fetched_before_box, 2u);
+  EXPECT_EQ(box.owner, page.host.get()) << "owned by the control's window (its top-level window)";
+}
+
+// The page's current folder and search path, put back as found.
+class SavedProcessFolders {
+ public:
+  SavedProcessFolders() {
+    char folder[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(MAX_PATH, folder);
+    folder_ = folder;
+    std::vector<char> path(32768, '\0');
+    ::GetEnvironmentVariableA("PATH", path.data(), static_cast<DWORD>(path.size()));
+    path_ = path.data();
+  }
+  ~SavedProcessFolders() {
+    ::SetCurrentDirectoryA(folder_.c_str());
+    ::SetEnvironmentVariableA("PATH", path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+// URL-file build only: a "winword.exe" in the page's current folder never runs. The registered
+// word processor is started by its full path; without a registration the search path is searched
+// without the current folder, and without either the box reports the word processor missing.
+TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns) {
+  if (IsSpreadsheetVariant()) GTEST_SKIP() << "the spreadsheet build opens through the association";
+  const std::string planted_folder = MakeTempFolder("planted");
+  const std::string planted = planted_folder + "\\winword.exe";
+  ASSERT_TRUE(::CopyFileA(world_.standin_path().c_str(), planted.c_str(), FALSE));
+  SavedProcessFolders saved;
+  ASSERT_TRUE(::SetCurrentDirectoryA(planted_folder.c_str()));
+  const std::string registered = "\"" + world_.standin_path() + "\" ";
+  std::string standin_folder = world_.standin_path();
+  standin_folder.erase(standin_folder.rfind('\\'));
+
+  Page page("page");
+  size_t starts = 0;
+  for (const bool by_registration : {true, false}) {
+    SCOPED_TRACE(by_registration ? "App Paths" : "search path");
+    if (!by_registration) {
+      world_.RemoveWordProcessor();
+      ::SetEnvironmentVariableA("PATH", (saved.path() + ";" + standin_folder).c_str());
+    }
+    ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+    ASSERT_TRUE(world_.WaitForStandIn(++starts, 30000));
+    const std::vector<std::string> record = world_.StandInRecord();
+    ASSERT_FALSE(record.empty());
+    EXPECT_EQ(record.back(), "done");
+    // Told to do nothing, each start records its command line and "done".
+    ASSERT_EQ(record.size(), 2 * starts);
+    for (size_t i = 0; i < record.size(); i += 2)
+      EXPECT_EQ(record[i].compare(0, registered.size(), registered), 0) << "started: " << record[i];
+  }
+
+  ::SetEnvironmentVariableA("PATH", saved.path().c_str());
+  MissingWordBox box(world_);
+  EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
+  box.Finish();
+  EXPECT_EQ(box.text, kMissingWordText);
+  EXPECT_EQ(world_.StandInRecord().size(), 2u * 2u) << "a start and its done each, the planted one never";
+  RemoveFile(planted);
+  ::RemoveDirectoryA(planted_folder.c_str());
 }
 
 // Spreadsheet build only: documents and spreadsheets open through their associations.
@@ -267,6 +457,8 @@ TEST_F(DocumentRoundTrip, TheSpreadsheetBuildOpensThroughTheAssociation) {
   EXPECT_TRUE(starts[0].find(doc) != std::string::npos || starts[1].find(doc) != std::string::npos) << doc;
   EXPECT_TRUE(starts[0].find(xls) != std::string::npos || starts[1].find(xls) != std::string::npos) << xls;
   EXPECT_TRUE(FileExists(TempDir() + StemOf(requests[1].path) + ".xml"));
+  EXPECT_EQ(world_.StandInShowCommands(), (std::vector<int>{SW_SHOWMAXIMIZED, SW_SHOWMAXIMIZED}))
+      << "both started maximised";
 }
 
 }  // namespace

@@ -25,8 +25,10 @@ class DocumentWorld {
 
   // What the stand-in does once started: "finish", "cancel" or "none"; uploads to `upload_url`.
   void Instruct(const std::string& signal, const std::string& upload_url = std::string());
-  // The stand-in's record: each start's command line, then its calls, then "done".
+  // The stand-in's record: each start's command line, then its calls, then "show <n>", then "done".
   std::vector<std::string> StandInRecord() const;
+  // The show command each finished start was given.
+  std::vector<int> StandInShowCommands() const { return standin_process_.ShowCommands(); }
   // Waits (pumping messages) until the stand-in has written "done" `starts` times.
   bool WaitForStandIn(size_t starts, DWORD timeout_ms) const;
 

@@ -28,6 +28,21 @@ TEST(DangerousTypes, WellKnownCodeTypesAreRefusedWhateverTheShellSays) {
   EXPECT_FALSE(RunsCodeWhenOpened(nullptr));
 }
 
+// Add-ins, packages, disk images, script-carrying pages and settings files: each loads, installs,
+// mounts or runs something when opened. Office documents are the system's own job and stay open.
+TEST(DangerousTypes, AddInsPackagesImagesPagesAndSettingsAreRefused) {
+  for (const char* extension :
+       {".xll", ".wll", ".xlam", ".vsto", ".appx", ".appxbundle", ".msix", ".msixbundle", ".appinstaller", ".msu",
+        ".jnlp", ".iso", ".img", ".vhd", ".vhdx", ".mht", ".mhtml", ".htm", ".html", ".xht", ".xhtml", ".svg",
+        ".theme", ".themepack", ".deskthemepack", ".rdp", ".cer", ".crt", ".der", ".p7b", ".grp", ".its", ".mcf",
+        ".printerexport", ".settingcontent-ms", ".library-ms", ".search-ms", ".searchconnector-ms", ".diagcab",
+        ".website", ".HTML", ".svg. ", ".report.iso"})
+    EXPECT_TRUE(RunsCodeWhenOpened(extension)) << extension;
+  for (const char* extension : {".doc", ".docx", ".dot", ".xls", ".xlsx", ".ppt", ".pptx", ".rtf", ".wps", ".et",
+                                ".pdf", ".txt", ".xml", ".png", ".jpg", ".zip", ".ofd"})
+    EXPECT_FALSE(RunsCodeWhenOpened(extension)) << extension;
+}
+
 BOOL WINAPI EverythingIsDangerous(PCWSTR) { return TRUE; }
 
 TEST(DangerousTypes, TheShellsVerdictIsHonoured) {

@@ -20,6 +20,7 @@
 #include "tests/support/saved_registry_key.h"
 #include "tests/support/standin.h"
 #include "tests/support/test_env.h"
+#include "tests/support/time_stem.h"
 #include "win/com_ptr.h"
 #include "win/handles.h"
 
@@ -151,7 +152,11 @@ class OpenUrl : public ::testing::Test {
       dialog_user.Finish();
       user_failure_ = dialog_user.failure();
     } else {
+      // Nothing is shown without a user: a dialog that still stands after a few seconds is a fault.
+      DialogGuard guard(5000);
       outcome.result = Call(L"OpenURLFile", url_of("/file/" + name), extension);
+      guard.Stop();
+      if (guard.fired()) ADD_FAILURE() << "a dialog came up unasked and was cancelled at the bound";
     }
     ::GetSystemTimeAsFileTime(&after);
     outcome.requests = FixtureRequests("/file/" + name);
@@ -232,6 +237,7 @@ TEST_F(OpenUrlQuery, TheTimeQueryIsJoinedAndTheFileOpensThroughItsAssociation) {
     ASSERT_TRUE(WaitForStandIn(++starts)) << "the associated application was not started";
     EXPECT_TRUE(StartedWith(out.local_path)) << out.local_path;
   }
+  EXPECT_EQ(standin_.ShowCommands(), std::vector<int>(starts, SW_SHOWMAXIMIZED)) << "started maximised";
 }
 
 TEST_F(OpenUrlRefusal, PathCharactersInTheExtensionAreRefusedBeforeAnyRequest) {
@@ -244,18 +250,21 @@ TEST_F(OpenUrlRefusal, PathCharactersInTheExtensionAreRefusedBeforeAnyRequest) {
   EXPECT_EQ(standin_.Finished(), 0u);
 }
 
+// A page's URL for a served path, padded with a query to `length` characters in all.
+std::function<std::string(const std::string&)> PaddedUrl(size_t length) {
+  return [length](const std::string& path) {
+    std::string url = FixtureUrl(path) + "?pad=";
+    return url + std::string(length > url.size() ? length - url.size() : 0, 'p');
+  };
+}
+
+// ".<a...>.zzqq", `length` characters in all: of the associated type, so that no save dialog comes.
+std::string AssociatedExtension(size_t length) { return "." + std::string(length - 6, 'a') + kAssociated; }
+
 // A URL with its time query, and the local path, must fit in 260 bytes with the terminating
 // zero; a stem is 8 to 15 hexadecimal digits for any time of this century.
 TEST_F(OpenUrlRefusal, TextsBeyondTheirLimitsAreRefusedBeforeAnyRequestAndNeverCut) {
-  const auto padded_to = [](size_t length) {
-    return [length](const std::string& path) {
-      std::string url = FixtureUrl(path) + "?pad=";
-      return url + std::string(length > url.size() ? length - url.size() : 0, 'p');
-    };
-  };
   const size_t folder = TempDir().size();
-  // ".<a...>.zzqq", `length` characters in all: of the associated type, so that no save dialog comes.
-  const auto extension_of = [](size_t length) { return "." + std::string(length - 6, 'a') + kAssociated; };
   const struct {
     const char* what;
     std::function<std::string(const std::string&)> url;
@@ -263,11 +272,11 @@ TEST_F(OpenUrlRefusal, TextsBeyondTheirLimitsAreRefusedBeforeAnyRequestAndNeverC
     bool fits;
     bool opens;  // this platform's shell answers 2 for a local path of 259 characters
   } cases[] = {
-      {"URL that fits with any stem", padded_to(260 - 1 - 6 - 15), kAssociated, true, true},
-      {"URL too long with any stem", padded_to(260 - 6 - 8), kAssociated, false, false},
-      {"URL far too long", padded_to(1000), kAssociated, false, false},
-      {"local path that fits with any stem", padded_to(0), extension_of(260 - 1 - folder - 15), true, false},
-      {"local path too long with any stem", padded_to(0), extension_of(260 - folder - 8), false, false},
+      {"URL that fits with any stem", PaddedUrl(260 - 1 - 6 - 15), kAssociated, true, true},
+      {"URL too long with any stem", PaddedUrl(260 - 6 - 8), kAssociated, false, false},
+      {"URL far too long", PaddedUrl(1000), kAssociated, false, false},
+      {"local path that fits with any stem", PaddedUrl(0), AssociatedExtension(260 - 1 - folder - 15), true, false},
+      {"local path too long with any stem", PaddedUrl(0), AssociatedExtension(260 - folder - 8), false, false},
   };
   size_t starts = 0;
   for (const auto& c : cases) {
@@ -285,6 +294,48 @@ TEST_F(OpenUrlRefusal, TextsBeyondTheirLimitsAreRefusedBeforeAnyRequestAndNeverC
       EXPECT_TRUE(out.requests.empty()) << "the server was asked " << out.requests[0].path;
     }
   }
+}
+
+// At the exact limit, with the stem's length held steady: a URL with its time query, or a local
+// path, of 259 characters (260 bytes with the terminating zero) is fetched; one more is refused
+// before any request.
+TEST_F(OpenUrlRefusal, TextsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused) {
+  const size_t folder = TempDir().size();
+  const size_t server = FixtureUrl("").size();
+  const struct {
+    const char* what;
+    bool url;  // else the local path
+    size_t characters;
+    bool fetched;
+  } cases[] = {
+      {"URL of 259 characters", true, 259, true},
+      {"URL of 260 characters", true, 260, false},
+      {"local path of 259 characters", false, 259, true},
+      {"local path of 260 characters", false, 260, false},
+  };
+  size_t opened = 0;  // the stand-in starts for a short local path of the associated type
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Outcome out;
+    ASSERT_TRUE(WithSteadyStemLength([&](size_t stem) {
+      if (c.url) {
+        out = Open("at the limit", PaddedUrl(c.characters - 6 - stem), kAssociated);
+        if (out.result == S_OK) ++opened;
+      } else {
+        out = Open("at the limit", PaddedUrl(0), AssociatedExtension(c.characters - folder - stem));
+      }
+    })) << "the stem's length kept changing";
+    if (c.fetched) {
+      EXPECT_EQ(out.result, S_OK);
+      ASSERT_EQ(out.requests.size(), 1u);
+      EXPECT_EQ(c.url ? server + out.requests[0].path.size() : out.local_path.size(), c.characters);
+      EXPECT_EQ(FileText(out.local_path), "at the limit");
+    } else {
+      EXPECT_EQ(out.result, E_UNEXPECTED);
+      EXPECT_TRUE(out.requests.empty()) << "the server was asked " << out.requests[0].path;
+    }
+  }
+  EXPECT_TRUE(WaitForStandIn(opened));
 }
 
 TEST_F(OpenUrlRefusal, DownloadedCodeIsLeftInTheFolderAndNeverOpened) {

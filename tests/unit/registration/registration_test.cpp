@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/architecture.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/files.h"
 #include "tests/support/test_env.h"
@@ -202,7 +203,7 @@ class registration : public ::testing::Test {
   static void ExpectTypeLibraryRegistered(const std::string& long_path) {
     const std::string version = std::string("TypeLib\\") + kLibId + "\\1.0";
     EXPECT_EQ(ReadDefault(version), "Talvex 1.0 Type Library");
-    EXPECT_EQ(ReadDefault(version + "\\0\\win32"), long_path);
+    EXPECT_EQ(ReadDefault(version + "\\0\\" + talvex::test::kTypeLibraryPlatformSubkey), long_path);
     EXPECT_EQ(ReadDefault(version + "\\HELPDIR"), FolderOf(long_path));
     // The loader marks every library it read from a file (0x8); the library has no flags of its own.
     const std::string flags = ReadDefault(version + "\\FLAGS");

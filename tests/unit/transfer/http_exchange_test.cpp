@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/http_client.h"
+#include "tests/support/log_file.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/transfer/transfer_test_support.h"
 #include "transfer/http_exchange.h"
@@ -87,6 +88,58 @@ TEST_F(HttpExchange, EveryStatusButTwoHundredFailsWithThatStatus) {
     expected.push_back(StatusMessage(c.status, c.method, url));
   }
   EXPECT_EQ(Logged(), expected);
+}
+
+// What reached no whole answer: the status 0 of a closed connection is no success, and a body
+// shorter than its announced length is refused; a body of exactly that length is whole.
+TEST_F(HttpExchange, NoAnswerAndACutBodyFail) {
+  const struct {
+    std::string path;
+    long result;
+    std::string logged;  // before " \n Method: ..."
+  } cases[] = {
+      {"/close?", E_FAIL, "XMLHttpRequest -- IXMLHTTPRequestPtr->get_status() nStatus(0) != 200"},
+      {"/short/100/10?", static_cast<long>(0x80072EFE),
+       "XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(100) != nBodyLength(10)"},
+      {"/short/100000/0?", static_cast<long>(0x80072EFE),
+       "XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(100000) != nBodyLength(0)"},
+      {"/short/99999999999999999999/5?", static_cast<long>(0x80072EFE),
+       "XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(99999999999999999999) != nBodyLength(5)"},
+      {"/short/10/10?", 0, ""},
+  };
+  for (const auto& c : cases) {
+    ClearLog();
+    const std::string url = FixtureUrl(c.path + UniqueName("answer"));
+    win::ScopedVariant response;
+    EXPECT_EQ(XMLHttpRequest("GET", url.c_str(), NoRequestBody(), response.get()), c.result) << c.path;
+    const std::vector<std::string> expected =
+        c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged + " \n Method: GET , Server: " + url};
+    EXPECT_EQ(Logged(), expected);
+  }
+}
+
+// Only the web is fetched: other schemes and texts without one never reach the component.
+TEST_F(HttpExchange, OnlyHttpAndHttpsUrlsAreRequested) {
+  const std::string name = UniqueName("exchange-scheme");
+  ASSERT_TRUE(StoreFixtureFile(name, "web body"));
+  const std::string web = FixtureUrl("/file/" + name);  // http://127.0.0.1:<port>/...
+  const std::string refused[] = {"file:///C:/windows/win.ini", "ftp://127.0.0.1/x", "res://shell32.dll/1",
+                                 web.substr(7), " " + web, "", "mk:@MSITStore:C:\\x.chm::/a.htm"};
+  for (const std::string& url : refused) {
+    ClearLog();
+    win::ScopedVariant response;
+    EXPECT_EQ(XMLHttpRequest("GET", url.c_str(), NoRequestBody(), response.get()), static_cast<long>(0x800C000D)) << url;
+    EXPECT_EQ(Logged(), std::vector<std::string>{Format("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = "
+                                                        "800C000D \n Method: GET , Server: %s",
+                                                        url.c_str())});
+  }
+  win::ScopedVariant response;
+  EXPECT_EQ(XMLHttpRequest("GET", nullptr, NoRequestBody(), response.get()), static_cast<long>(0x800C000D));
+  ClearLog();
+  EXPECT_EQ(XMLHttpRequest("GET", ("HtTp" + web.substr(4)).c_str(), NoRequestBody(), response.put()), 0);
+  EXPECT_EQ(ArrayBytes(*response.get()), "web body");
+  EXPECT_EQ(FixtureRequests(name).size(), 1u);
+  EXPECT_TRUE(Logged().empty());
 }
 
 TEST_F(HttpExchange, AnUnreachablePortFailsAtSend) {

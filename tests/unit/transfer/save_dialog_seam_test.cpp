@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/architecture.h"
 #include "tests/support/http_client.h"
+#include "tests/support/log_file.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/transfer/transfer_test_support.h"
 #include "transfer/save_file_dialog.h"
 #include "transfer/transfer_methods.h"
 #include "win/automation.h"
+#include "win/handles.h"
 
 namespace talvex::test {
 namespace {
@@ -76,13 +79,19 @@ TEST_F(SaveDialogSeam, ADialogFailureIsLoggedAndDownloadsNothing) {
   EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x3003"});
 }
 
-TEST_F(SaveDialogSeam, TheDialogGetsThe76ByteDescription) {
+TEST_F(SaveDialogSeam, TheDialogGetsTheOldStyleDescription) {
+  // The calling thread has an active window, which is to own the dialog.
+  win::unique_hwnd page(::CreateWindowExW(0, L"STATIC", L"page", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
+                                          nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(page);
+  ::SetActiveWindow(page.get());
+  ASSERT_EQ(::GetActiveWindow(), page.get());
   const std::string name = UniqueName("dialog-described");
   EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), "suggested name.doc"), S_OK) << "a cancel";
   ASSERT_EQ(script_.calls, 1);
   const OPENFILENAMEA& d = script_.seen;
-  EXPECT_EQ(d.lStructSize, 76u);
-  EXPECT_EQ(d.hwndOwner, ::GetActiveWindow());
+  EXPECT_EQ(d.lStructSize, talvex::test::kSaveDialogDescriptionSize);
+  EXPECT_EQ(d.hwndOwner, page.get());
   EXPECT_EQ(d.hInstance, nullptr);
   EXPECT_EQ(script_.filter, std::string("All\0*.*\0\0", 9));
   EXPECT_EQ(d.lpstrCustomFilter, nullptr);
@@ -105,15 +114,23 @@ TEST_F(SaveDialogSeam, TheDialogGetsThe76ByteDescription) {
   EXPECT_TRUE(Logged().empty()) << "a cancel logs nothing";
 }
 
-TEST_F(SaveDialogSeam, ASuggestionLongerThanTheBufferIsCut) {
-  const std::string long_name = "C:\\" + std::string(300, 'n') + ".txt";
-  EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/x"), long_name), S_OK);
+TEST_F(SaveDialogSeam, ASuggestionBeyondTheBoundIsRefusedBeforeTheDialog) {
+  const std::string name = UniqueName("dialog-long");
+  const std::string longest = "C:\\" + std::string(transfer::kLongestSuggestion - 7, 'n') + ".txt";
+  ASSERT_EQ(longest.size(), transfer::kLongestSuggestion);
+  EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), longest), S_OK) << "a cancel";
   ASSERT_EQ(script_.calls, 1);
-  EXPECT_EQ(script_.file, long_name.substr(0, 259));
-  EXPECT_EQ(script_.name, long_name.substr(0, 259));
-  EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/x"), long_name.substr(0, 259)), S_OK);
-  EXPECT_EQ(script_.file, long_name.substr(0, 259)) << "259 characters fit whole";
+  EXPECT_EQ(script_.file, longest);
+  EXPECT_EQ(script_.name, longest);
   EXPECT_TRUE(Logged().empty());
+  // The bound counts the bytes of the ANSI text.
+  for (const std::string& refused : {longest + "t", "C:\\" + std::string(300, 'n'), longest.substr(1) + "\x82\xA0"}) {
+    ClearLog();
+    EXPECT_EQ(SaveFileDialog(FixtureUrl("/file/" + name), refused), E_UNEXPECTED) << refused.size();
+    EXPECT_EQ(script_.calls, 1) << "the dialog was shown for " << refused.size() << " bytes";
+    EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x3003"});
+  }
+  EXPECT_TRUE(FixtureRequests(name).empty());
 }
 
 }  // namespace

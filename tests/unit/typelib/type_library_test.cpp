@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/architecture.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/typelib/expected_type_library.h"
@@ -147,7 +148,7 @@ TEST_F(typelib, LibraryAttributes) {
   library_->ReleaseTLibAttr(attr);
   EXPECT_EQ(GuidText(copy.guid), expected_.guid);
   EXPECT_EQ(copy.lcid, 0u);
-  EXPECT_EQ(copy.syskind, SYS_WIN32);
+  EXPECT_EQ(copy.syskind, talvex::test::kTypeLibrarySysKind);
   EXPECT_EQ(copy.wMajorVerNum, expected_.major);
   EXPECT_EQ(copy.wMinorVerNum, expected_.minor);
   // The loader adds "has a disk image" itself; the library carries no flags of its own.
@@ -348,7 +349,7 @@ TEST_F(typelib, StoredBytesMatchTable) {
   EXPECT_EQ(stored.help, Narrow(expected.help));
   EXPECT_FALSE(stored.has_help_file);
   EXPECT_EQ(stored.help_context, 0);
-  EXPECT_EQ(stored.syskind, SYS_WIN32);
+  EXPECT_EQ(stored.syskind, talvex::test::kTypeLibrarySysKind);
   EXPECT_EQ(stored.lcid, 0);
   EXPECT_EQ(stored.version, expected.major | (expected.minor << 16));
   EXPECT_EQ(stored.flags, 0);

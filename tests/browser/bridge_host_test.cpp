@@ -1,0 +1,144 @@
+// The host's framing on a real pipe, and the refusals a session makes before anything reaches
+// the library.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/host/framing.h"
+#include "bridge/host/json.h"
+#include "bridge/host/session.h"
+#include "tests/support/com_scope.h"
+#include "win/handles.h"
+
+namespace talvex::bridge {
+namespace {
+
+std::string Prefix(size_t n) {
+  return std::string{char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
+}
+
+struct FrameCase {
+  const char* name;
+  std::string bytes;                 // what the browser wrote before closing the pipe
+  std::vector<FrameResult> results;  // what the reader sees, in order
+  std::vector<size_t> lengths;       // the length of each message read
+};
+
+// The pipe is written from a second thread, as the browser writes while the host reads.
+std::vector<FrameResult> ReadAll(const std::string& bytes, std::vector<size_t>& lengths) {
+  win::unique_handle read_end, write_end;
+  EXPECT_TRUE(::CreatePipe(read_end.put(), write_end.put(), nullptr, 0));
+  const HANDLE pipe = write_end.release();  // the writer closes it, as the browser does
+  std::thread writer([pipe, &bytes] {
+    DWORD done = 0;
+    for (size_t at = 0; at < bytes.size(); at += done)
+      if (!::WriteFile(pipe, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &done, nullptr)) break;
+    ::CloseHandle(pipe);
+  });
+  std::vector<FrameResult> results;
+  for (;;) {
+    std::string message;
+    const FrameResult result = ReadFrame(read_end.get(), kRequestLimit, message);
+    results.push_back(result);
+    if (result == FrameResult::kMessage) lengths.push_back(message.size());
+    if (result == FrameResult::kEnd || result == FrameResult::kTruncated) break;
+  }
+  writer.join();
+  return results;
+}
+
+TEST(BridgeFraming, LengthsAndEndsAsTheBrowserSendsThem) {
+  const std::string ten(10, 'a'), crlf(0x0A0D, 'b'), eof_byte(0x1A, 'c'), mib(kRequestLimit, 'd');
+  const FrameCase cases[] = {
+      {"length 0x0A", Prefix(10) + ten, {FrameResult::kMessage, FrameResult::kEnd}, {10}},
+      {"length 0x0D0A", Prefix(0x0A0D) + crlf, {FrameResult::kMessage, FrameResult::kEnd}, {0x0A0D}},
+      {"length 0x1A", Prefix(0x1A) + eof_byte, {FrameResult::kMessage, FrameResult::kEnd}, {0x1A}},
+      {"empty message", Prefix(0) + Prefix(2) + "{}", {FrameResult::kMessage, FrameResult::kMessage, FrameResult::kEnd}, {0, 2}},
+      {"truncated length", std::string("\x05\x00", 2), {FrameResult::kTruncated}, {}},
+      {"truncated body", Prefix(100) + std::string(10, 'e'), {FrameResult::kTruncated}, {}},
+      {"exactly the limit", Prefix(mib.size()) + mib, {FrameResult::kMessage, FrameResult::kEnd}, {kRequestLimit}},
+      {"one byte more, then a message", Prefix(mib.size() + 1) + mib + "d" + Prefix(2) + "{}",
+       {FrameResult::kTooLarge, FrameResult::kMessage, FrameResult::kEnd}, {2}},
+  };
+  for (const FrameCase& c : cases) {
+    std::vector<size_t> lengths;
+    const std::vector<FrameResult> results = ReadAll(c.bytes, lengths);
+    std::printf("%-32s %zu results\n", c.name, results.size());
+    EXPECT_EQ(c.results, results) << c.name;
+    EXPECT_EQ(c.lengths, lengths) << c.name;
+  }
+}
+
+TEST(BridgeFraming, RepliesOverTheBrowsersLimitAreNotWritten) {
+  win::unique_handle read_end, write_end;
+  ASSERT_TRUE(::CreatePipe(read_end.put(), write_end.put(), nullptr, 1 << 16));
+  EXPECT_FALSE(WriteFrame(write_end.get(), std::string(kReplyLimit + 1, 'x')));
+  EXPECT_TRUE(WriteFrame(write_end.get(), "{\"type\":\"reply\"}"));
+  write_end.reset();
+  std::string message;
+  EXPECT_EQ(FrameResult::kMessage, ReadFrame(read_end.get(), kRequestLimit, message));
+  EXPECT_EQ("{\"type\":\"reply\"}", message);
+}
+
+TEST(BridgeJson, TextsRoundTripAndOnlyWholeTextsParse) {
+  Json parsed;
+  ASSERT_TRUE(Json::Parse(R"({"s":"a\"b\\c\u00e9\ud83d\ude00\n","n":-12,"a":[1,true,null]})", parsed));
+  EXPECT_EQ("a\"b\\c\xC3\xA9\xF0\x9F\x98\x80\n", parsed["s"].text());
+  EXPECT_EQ(-12, parsed["n"].number());
+  EXPECT_EQ(3u, parsed["a"].items().size());
+  Json again;
+  ASSERT_TRUE(Json::Parse(parsed.Serialize(), again));
+  EXPECT_EQ(parsed["s"].text(), again["s"].text());
+  for (const char* bad : {"", "{", "{}x", "{\"a\":}", "[1,]", "\"\x01\"", "[[[[[[[[[[[]]]]]]]]]]]", "nul"})
+    EXPECT_FALSE(Json::Parse(bad, parsed)) << bad;
+}
+
+class SessionTest : public testing::Test {
+ protected:
+  std::vector<Json> replies_;
+  Session Make(policy::SitePolicy policy) {
+    return Session(std::move(policy), [this](const Json& m) { replies_.push_back(m); });
+  }
+  test::ComScope com_{true};
+};
+
+TEST_F(SessionTest, NoPolicyServesNoPage) {
+  Session session(policy::SitePolicy(), [this](const Json& m) { replies_.push_back(m); });
+  session.Handle(R"({"type":"hello","origin":"https://oa.example.com"})");
+  session.Handle(R"({"type":"call","id":1,"class":"QuorFileCtrl","method":"PostMsg","args":[]})");
+  ASSERT_EQ(2u, replies_.size());
+  EXPECT_FALSE(replies_[0]["allowed"].boolean());
+  EXPECT_EQ(E_ACCESSDENIED, replies_[1]["hr"].number());
+}
+
+TEST_F(SessionTest, OnlyTheFirstHelloNamesThePage) {
+  Session session(policy::SitePolicy::FromEntries({L"https://oa.example.com"}),
+                  [this](const Json& m) { replies_.push_back(m); });
+  session.Handle(R"({"type":"hello","origin":"https://evil.example"})");
+  session.Handle(R"({"type":"call","id":1,"class":"QuorFileCtrl","method":"PostMsg","args":[]})");
+  session.Handle(R"({"type":"hello","origin":"https://oa.example.com"})");
+  session.Handle(R"({"type":"hello","origin":"https://oa.example.com"})");
+  session.Handle(R"({"type":"call","id":2,"class":"QuorFileCtrl","method":"Nothing","args":[]})");
+  session.Handle(R"({"type":"call","id":3,"class":"QuorFileCtrl","method":"DownloadFile","args":["https://evil.example/x","C:\\x"]})");
+  session.Handle("not json");
+  ASSERT_EQ(7u, replies_.size());
+  EXPECT_FALSE(replies_[0]["allowed"].boolean());
+  EXPECT_EQ(E_ACCESSDENIED, replies_[1]["hr"].number());
+  EXPECT_TRUE(replies_[2]["allowed"].boolean());
+  EXPECT_FALSE(replies_[3]["allowed"].boolean());  // once named, the page cannot be renamed
+  EXPECT_EQ(DISP_E_UNKNOWNNAME, replies_[4]["hr"].number());
+  EXPECT_EQ(E_ACCESSDENIED, replies_[5]["hr"].number());
+  EXPECT_EQ(E_INVALIDARG, replies_[6]["hr"].number());
+}
+
+TEST(BridgeCaller, OnlyTheOwnExtensionIsServed) {
+  EXPECT_FALSE(IsOwnExtension(nullptr));
+  EXPECT_FALSE(IsOwnExtension(L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"));
+  EXPECT_FALSE(IsOwnExtension(L""));
+}
+
+}  // namespace
+}  // namespace talvex::bridge
