@@ -419,9 +419,9 @@ TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns)
     const std::vector<std::string> record = world_.StandInRecord();
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(record.back(), "done");
-    // Told to do nothing, each start records its command line and "done".
-    ASSERT_EQ(record.size(), 2 * starts);
-    for (size_t i = 0; i < record.size(); i += 2)
+    // Told to do nothing, each start records its command line, its show command and "done".
+    ASSERT_EQ(record.size(), 3 * starts);
+    for (size_t i = 0; i < record.size(); i += 3)
       EXPECT_EQ(record[i].compare(0, registered.size(), registered), 0) << "started: " << record[i];
   }
 
@@ -430,7 +430,7 @@ TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns)
   EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
   box.Finish();
   EXPECT_EQ(box.text, kMissingWordText);
-  EXPECT_EQ(world_.StandInRecord().size(), 2u * 2u) << "a start and its done each, the planted one never";
+  EXPECT_EQ(world_.StandInRecord().size(), 3u * 2u) << "two starts recorded, the planted one never";
   RemoveFile(planted);
   ::RemoveDirectoryA(planted_folder.c_str());
 }
