@@ -13,6 +13,7 @@
 #include "document/word_processor.h"
 #include "transfer/transfer_routines.h"
 #include "win/ansi_text.h"
+#include "win/late_bound.h"
 
 namespace talvex::document {
 namespace {
@@ -52,7 +53,7 @@ bool TemporaryFolder(std::string& folder) {
 
 int ShellOpen(const char* file, const char* parameters) {
   return static_cast<int>(reinterpret_cast<INT_PTR>(
-      ::ShellExecuteA(nullptr, "Open", file, parameters, nullptr, SW_SHOWMAXIMIZED)));
+      win::late::ShellExecuteA(nullptr, "Open", file, parameters, nullptr, SW_SHOWMAXIMIZED)));
 }
 
 // Downloads the document and its property file under one stem. The limits are checked before
@@ -95,7 +96,7 @@ HRESULT OfferToSave(const std::string& local_path, const char* extension) {
   dialog.lpstrInitialDir = L"c:\\";
   dialog.lpstrTitle = L"\u4FDD\u5B58";  // "保存"
   dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
-  if (!::GetSaveFileNameW(&dialog)) return S_OK;  // cancelled, or the dialog failed
+  if (!win::late::GetSaveFileNameW(&dialog)) return S_OK;  // cancelled, or the dialog failed
 
   std::wstring target(file);
   if (target.find(L'.') == std::wstring::npos) target += win::WideFromAnsi(extension);

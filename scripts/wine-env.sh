@@ -6,10 +6,12 @@
 # TALVEX_ARCH.
 talvex_arch() { echo "${1:-${TALVEX_ARCH:-x86}}"; }
 
-# The prefixes of a build folder: one per variant, "reg" for the registration tests and, for x64,
-# "wow" where both bitnesses are registered side by side.
+# The prefixes of a build folder: three per variant (the second and third let tests of per-prefix
+# state run side by side), "reg" for the registration tests and, for x64, "wow" where both
+# bitnesses are registered side by side.
 talvex_prefix_names() {
-  if [ "$(talvex_arch "${1:-}")" = x64 ]; then echo "url sheet reg wow"; else echo "url sheet reg"; fi
+  local names="url sheet reg url2 url3 sheet2 sheet3"
+  if [ "$(talvex_arch "${1:-}")" = x64 ]; then echo "$names wow"; else echo "$names"; fi
 }
 
 # Configures (once) and builds both variants with the test suite into the build folder.
@@ -33,7 +35,7 @@ talvex_build() {
 talvex_stop_all() {
   local build=$1 v pid
   [ -n "${TALVEX_HTTP_PID:-}" ] && kill "$TALVEX_HTTP_PID" 2>/dev/null || true
-  for v in url sheet reg wow; do
+  for v in url sheet reg wow url2 url3 sheet2 sheet3; do
     [ -d "$build/wine/$v" ] && { WINEPREFIX="$build/wine/$v" wineserver -k 2>/dev/null || true; }
   done
   for pid in ${TALVEX_XVFB_PIDS:-}; do kill "$pid" 2>/dev/null || true; done
@@ -70,26 +72,75 @@ talvex_wine_env() {
   export WINEPREFIX="$1/wine/url"
 }
 
-# Creates the prefix of one variant anew, keeps its wineserver running for the run and registers
-# that variant's DLL.
-talvex_fresh_prefix() {
-  local build=$1 variant=$2
-  local prefix="$build/wine/$variant"
-  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
-  rm -rf "$prefix"
-  mkdir -p "$prefix"
+# A booted, settled prefix that no test runs in, kept between runs of the same Wine and prefix
+# kind: every prefix of a run is a fresh copy of it, which costs about a second where booting one
+# costs several.
+talvex_settled_template() {
+  local build=$1
+  local template="$build/wine/template" stamp
+  stamp="$(wine --version 2>/dev/null) $WINEARCH settings 1"
+  [ "$(cat "$template/.talvex-template" 2>/dev/null)" = "$stamp" ] && return 0
+  WINEPREFIX="$template" wineserver -k 2>/dev/null || true
+  rm -rf "$template"
+  mkdir -p "$template"
   (
-    export WINEPREFIX="$prefix"
-    local display_var="TALVEX_DISPLAY_$variant"
-    export DISPLAY="${!display_var:-${DISPLAY:-}}"
+    export WINEPREFIX="$template"
+    export DISPLAY="${TALVEX_DISPLAY_url:-${DISPLAY:-}}"
     # Made under a server of its own that is let go once the prefix has settled: a session that
     # goes on from the prefix's creation was seen to turn every later program about 20 s slower.
     wineboot -i </dev/null >/dev/null 2>&1
     # Dialogs under a bare X server close at once only when Wine does not wait for a manager.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     wineserver -w
-    # Then one kept server for the run, started with detached standard handles (otherwise every
-    # test waits for the server's linger), and its system processes started once.
+  )
+  echo "$stamp" >"$template/.talvex-template"
+}
+
+# Copies a settled prefix. The platform's libraries and programs in the system folders, most of
+# its size and never written in place during a run, are shared by hard links; the rest is copied.
+talvex_copy_prefix() {
+  python3 - "$1" "$2" <<'PY'
+import os, shutil, sys
+source, target = sys.argv[1:]
+def copy(a, b):
+    part = os.path.relpath(a, source).replace(os.sep, "/")
+    if part.startswith(("drive_c/windows/system32/", "drive_c/windows/syswow64/")) and \
+            part.endswith((".dll", ".exe")):
+        os.link(a, b)
+    else:
+        shutil.copy2(a, b)
+shutil.copytree(source, target, symlinks=True, copy_function=copy)
+PY
+}
+
+# Creates the prefix of one variant anew from the settled template, keeps its wineserver running
+# for the run and registers that variant's DLL; each name after the variant gets another such
+# prefix of that variant.
+talvex_fresh_prefix() {
+  local build=$1 variant=$2 name pids=()
+  shift 2
+  talvex_settled_template "$build"
+  for name in "$variant" "$@"; do
+    WINEPREFIX="$build/wine/$name" wineserver -k 2>/dev/null || true
+    rm -rf "$build/wine/$name"
+    talvex_copy_prefix "$build/wine/template" "$build/wine/$name"
+  done
+  for name in "$variant" "$@"; do
+    talvex_keep_prefix "$build" "$variant" "$name" &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do wait "$p"; done
+}
+
+# One kept server for the run in a settled prefix, started with detached standard handles
+# (otherwise every test waits for the server's linger), its system processes started once, and
+# the variant's DLL registered.
+talvex_keep_prefix() {
+  local build=$1 variant=$2 name=$3
+  (
+    export WINEPREFIX="$build/wine/$name"
+    local display_var="TALVEX_DISPLAY_$name"
+    export DISPLAY="${!display_var:-${DISPLAY:-}}"
     wineserver -p </dev/null >/dev/null 2>&1
     "$TALVEX_WINE_LOADER" cmd /c exit </dev/null >/dev/null 2>&1
     # The "reg" prefix is for the registration tests, which register and unregister themselves;
@@ -109,9 +160,14 @@ talvex_fresh_prefix() {
 
 talvex_fresh_prefixes() {
   local build=$1 pids=() v
+  talvex_settled_template "$build"
   for v in $(talvex_prefix_names); do
-    case $v in reg) ;; wow) [ -f "$build/url/Talvex.dll" ] || continue ;; *) [ -f "$build/$v/Talvex.dll" ] || continue ;; esac
-    talvex_fresh_prefix "$build" "$v" &
+    case $v in
+      reg) talvex_fresh_prefix "$build" "$v" & ;;
+      wow) [ -f "$build/url/Talvex.dll" ] || continue; talvex_fresh_prefix "$build" "$v" & ;;
+      url|sheet) [ -f "$build/$v/Talvex.dll" ] || continue; talvex_fresh_prefix "$build" "$v" "${v}2" "${v}3" & ;;
+      *) continue ;;  # a variant's second and third prefixes, made with its first
+    esac
     pids+=($!)
   done
   for p in "${pids[@]}"; do wait "$p"; done

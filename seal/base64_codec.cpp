@@ -1,54 +1,52 @@
 #include "seal/base64_codec.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <typeinfo>
+
+#include "seal/base64_block_decoder.h"
+#include "seal/base64_decoding.h"
 
 namespace talvex::seal {
 
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-const unsigned char kOutsideAlphabet = 254;
-const unsigned char kPad = 255;
 const uint32_t kBufferStep = 4096;
-
-struct DecodingTable {
-  unsigned char entries[256];
-};
-
-constexpr DecodingTable MakeDecodingTable() {
-  DecodingTable table{};
-  for (unsigned char& entry : table.entries) entry = kOutsideAlphabet;
-  for (unsigned char i = 0; i < 64; ++i) {
-    const unsigned char c = static_cast<unsigned char>(kAlphabet[i]);
-    table.entries[c] = i;
-    table.entries[c | 0x80] = i;
-  }
-  table.entries['='] = kPad;
-  table.entries['=' | 0x80] = kPad;
-  return table;
-}
-
-// Built by the compiler: no thread sees it half-built, and the DLL needs no run-time guard for it.
-constexpr DecodingTable kDecodingTable = MakeDecodingTable();
 
 // A failed allocation leaves no buffer and capacity 0; the operations then
 // see a buffer smaller than they need and produce an empty result instead of
-// writing past it.
+// writing past it. The contents are not kept.
+template <typename T>
+void GrowBuffer(std::unique_ptr<T[]>& buffer, uint32_t& capacity, uint32_t size) {
+  if (capacity >= size) return;
+  buffer.reset();
+  capacity = 0;
+  const uint64_t grown = ((static_cast<uint64_t>(size) / kBufferStep) + 1) * kBufferStep;
+  if (grown <= UINT32_MAX) {
+    buffer.reset(new (std::nothrow) T[static_cast<size_t>(grown)]);
+    if (buffer) capacity = static_cast<uint32_t>(grown);
+  }
+}
+
+// Zero from `from` to the end of the capacity.
+template <typename T>
+void ClearFrom(std::unique_ptr<T[]>& buffer, uint32_t capacity, uint32_t from) {
+  if (from < capacity) std::memset(buffer.get() + from, 0, capacity - from);
+}
+
 template <typename T>
 void PrepareBuffer(std::unique_ptr<T[]>& buffer, uint32_t& capacity, uint32_t& length,
                    uint32_t size) {
-  if (capacity < size) {
-    buffer.reset();
-    capacity = 0;
-    const uint64_t grown = ((static_cast<uint64_t>(size) / kBufferStep) + 1) * kBufferStep;
-    if (grown <= UINT32_MAX) {
-      buffer.reset(new (std::nothrow) T[static_cast<size_t>(grown)]);
-      if (buffer) capacity = static_cast<uint32_t>(grown);
-    }
-  }
-  if (capacity != 0) std::memset(buffer.get(), 0, capacity);
+  GrowBuffer(buffer, capacity, size);
+  ClearFrom(buffer, capacity, 0);
   length = 0;
+}
+
+bool Overlaps(const void* input, uint32_t length, const void* buffer, uint32_t capacity) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(input);
+  const uintptr_t b = reinterpret_cast<uintptr_t>(buffer);
+  return buffer != nullptr && length != 0 && a < b + capacity && b < a + length;
 }
 
 }  // namespace
@@ -94,8 +92,12 @@ void Base64Codec::DecodeString(const char* text) {
 }
 
 void Base64Codec::Decode(const char* text, uint32_t length) {
-  const unsigned char* table = kDecodingTable.entries;
+  const unsigned char* table = Base64DecodingTable();
   if (text == nullptr) length = 0;
+  if (TakesBlockPath(text, length)) {
+    DecodeByBlocks(text, length);
+    return;
+  }
   LoadText(text, length);
   PrepareDataBuffer(length);
 
@@ -110,8 +112,8 @@ void Base64Codec::Decode(const char* text, uint32_t length) {
   for (; filtered - position >= 4; position += 4) {
     for (int i = 0; i < 4; ++i) group.values[i] = table[characters[position + i]];
     group.count = 4;
-    const bool thirdPad = group.values[2] == kPad;
-    const bool fourthPad = group.values[3] == kPad;
+    const bool thirdPad = group.values[2] == kBase64Pad;
+    const bool fourthPad = group.values[3] == kBase64Pad;
     if (thirdPad) group.values[2] = 0;
     if (fourthPad) group.values[3] = 0;
     DecodeGroup(group, data_.get() + dataLength_);
@@ -122,12 +124,41 @@ void Base64Codec::Decode(const char* text, uint32_t length) {
     std::memset(&group, 0, sizeof group);
     for (uint32_t i = 0; i < left; ++i) {
       const unsigned char value = table[characters[position + i]];
-      group.values[i] = value == kPad ? 0 : value;
+      group.values[i] = value == kBase64Pad ? 0 : value;
     }
     group.count = static_cast<unsigned char>(left);
     DecodeGroup(group, data_.get() + dataLength_);
     dataLength_ += left - 1;
   }
+}
+
+bool Base64Codec::TakesBlockPath(const char* text, uint32_t length) const {
+  // A subclass may have changed any step the per-group path calls; so may an input that lies in
+  // the codec's own buffers, which that path clears before it reads them.
+  return typeid(*this) == typeid(Base64Codec) && !Overlaps(text, length, text_.get(), textCapacity_) &&
+         !Overlaps(text, length, data_.get(), dataCapacity_);
+}
+
+void Base64Codec::DecodeByBlocks(const char* text, uint32_t length) {
+  // The same allocations in the same order as the per-group path, but only what the result does
+  // not overwrite is cleared.
+  GrowBuffer(text_, textCapacity_, length);
+  GrowBuffer(data_, dataCapacity_, length);
+  textLength_ = 0;
+  dataLength_ = 0;
+  if (textCapacity_ < length) {
+    ClearFrom(text_, textCapacity_, 0);
+    ClearFrom(data_, dataCapacity_, 0);
+    return;
+  }
+  const bool decodes = data_ && dataCapacity_ >= 3 * (static_cast<uint64_t>(length) / 4) + 3;
+  const Base64BlockDecoding result =
+      DecodeBase64Blocks(reinterpret_cast<const unsigned char*>(text), length, text_.get(),
+                         decodes ? data_.get() : nullptr);
+  textLength_ = result.textLength;
+  dataLength_ = result.dataLength;
+  ClearFrom(text_, textCapacity_, textLength_);
+  ClearFrom(data_, dataCapacity_, result.dataEnd);
 }
 
 const unsigned char* Base64Codec::GetData() const { return data_.get(); }
@@ -164,7 +195,7 @@ void Base64Codec::LoadData(const unsigned char* data, uint32_t length) {
 void Base64Codec::EncodeGroup(const Base64Group& group, char characters[4]) const {
   unsigned char values[4];
   SplitGroup(values, group.values);
-  for (int i = 0; i < 4; ++i) characters[i] = kAlphabet[values[i]];
+  for (int i = 0; i < 4; ++i) characters[i] = kBase64Alphabet[values[i]];
   if (group.count == 1) characters[2] = '=';
   if (group.count <= 2) characters[3] = '=';
 }
@@ -181,9 +212,7 @@ void Base64Codec::SplitGroup(unsigned char values[4], const unsigned char bytes[
 }
 
 void Base64Codec::JoinGroup(unsigned char bytes[3], const unsigned char values[4]) const {
-  bytes[0] = static_cast<unsigned char>((values[0] << 2) | ((values[1] >> 4) & 0x03));
-  bytes[1] = static_cast<unsigned char>((values[1] << 4) | ((values[2] >> 2) & 0x0F));
-  bytes[2] = static_cast<unsigned char>((values[2] << 6) | (values[3] & 0x3F));
+  JoinBase64Values(bytes, values);
 }
 
 bool Base64Codec::IsSkippedCharacter(unsigned char character) const {

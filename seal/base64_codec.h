@@ -45,6 +45,11 @@ class Base64Codec {
   uint32_t GetTextCapacity() const { return textCapacity_; }
 
  private:
+  // Decoding of a plain codec object whose input lies outside its buffers goes through one pass
+  // over blocks, with exactly the per-group path's result; any subclass takes the per-group path.
+  bool TakesBlockPath(const char* text, uint32_t length) const;
+  void DecodeByBlocks(const char* text, uint32_t length);
+
   std::unique_ptr<unsigned char[]> data_;
   std::unique_ptr<char[]> text_;
   uint32_t dataCapacity_ = 0;

@@ -8,6 +8,7 @@
 
 #include "framework/module.h"
 #include "server/log.h"
+#include "win/late_bound.h"
 
 namespace talvex::setup {
 
@@ -31,7 +32,7 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
     }
 
     DWORD handle = 0;
-    const DWORD info_size = ::GetFileVersionInfoSizeA(module_path, &handle);
+    const DWORD info_size = win::late::GetFileVersionInfoSizeA(module_path, &handle);
     if (info_size == 0) {
       WriteLog("QuorSetupCtrl::GetProductVersion.GetFileVersionInfoSize failed LastError=0x%X, DllName='%s'",
                ::GetLastError(), module_path);
@@ -39,7 +40,7 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
     }
 
     std::vector<unsigned char> block(info_size);
-    if (!::GetFileVersionInfoA(module_path, 0, info_size, block.data())) {
+    if (!win::late::GetFileVersionInfoA(module_path, 0, info_size, block.data())) {
       WriteLog("QuorSetupCtrl::GetProductVersion.GetFileVersionInfo failed LastError=0x%X, InfoSize=0x%X",
                ::GetLastError(), info_size);
       return false;
@@ -47,7 +48,7 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
 
     void* translations = nullptr;
     UINT translations_size = 0;
-    if (!::VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &translations, &translations_size) ||
+    if (!win::late::VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &translations, &translations_size) ||
         translations_size < sizeof(Translation)) {
       WriteLog("QuorSetupCtrl::GetProductVersion.VerQueryValue(\\VarFileInfo\\Translation) failed LastError=0x%X",
                ::GetLastError());
@@ -60,7 +61,7 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
                   first.code_page);
     void* value = nullptr;
     UINT value_size = 0;
-    if (!::VerQueryValueA(block.data(), query, &value, &value_size)) {
+    if (!win::late::VerQueryValueA(block.data(), query, &value, &value_size)) {
       WriteLog("QuorSetupCtrl::GetProductVersion.VerQueryValue(%s) failed LastError=0x%X", query,
                ::GetLastError());
       return false;

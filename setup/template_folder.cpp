@@ -7,6 +7,7 @@
 
 #include "server/log.h"
 #include "win/handles.h"
+#include "win/late_bound.h"
 
 namespace talvex::setup {
 
@@ -64,7 +65,7 @@ bool GetTemplatesPathOfVersion(char (&path)[MAX_PATH], int version) noexcept {
     // Only the presence of "Templates" counts.
     if (!ReadSetting(key.get(), "Templates", value, sizeof(value.data))) return false;
     key.reset();
-    if (!::SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE)) {
+    if (!win::late::SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE)) {
       WriteLog("QuorSetupCtrl::GetTemplatesPath.SHGetSpecialFolderPath(CSIDL_APPDATA) failed LastError=0x%X",
                ::GetLastError());
       return false;

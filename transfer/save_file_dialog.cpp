@@ -5,6 +5,7 @@
 
 #include "server/log.h"
 #include "transfer/transfer_routines.h"
+#include "win/late_bound.h"
 
 namespace talvex::transfer {
 namespace {
@@ -31,7 +32,7 @@ void CopySuggestion(const char* text, char (&buffer)[kDialogPathSize]) {
 }  // namespace
 
 SaveDialogCalls& SaveDialogPlatform() noexcept {
-  static SaveDialogCalls calls = {&::GetSaveFileNameA, &::CommDlgExtendedError};
+  static SaveDialogCalls calls = {&win::late::GetSaveFileNameA, &win::late::CommDlgExtendedError};
   return calls;
 }
 

@@ -173,7 +173,8 @@ struct Bench {
       const std::string url = g_base + "/bytes/" + std::to_string(bytes);
       library ? LibraryDownload(url, file) : DirectDownload(url, file);
     } else {
-      const std::string url = g_base + "/status/200?bench";  // a small reply: the upload is timed
+      // A small reply, and a server route that neither records nor hashes: the upload is timed.
+      const std::string url = g_base + "/_sink";
       library ? LibraryUpload(url, file, reply) : DirectUpload(url, file, reply);
     }
   }

@@ -70,6 +70,105 @@ const DecodeCase kDecodeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, SealBase64Decode, testing::ValuesIn(kDecodeCases),
                          [](const testing::TestParamInfo<DecodeCase>& info) { return "Case" + std::to_string(info.index); });
 
+// Any subclass takes the per-group path; a plain codec takes the block path.
+class PerGroupCodec : public Base64Codec {};
+
+std::string WholeData(const Base64Codec& codec) {
+  return codec.GetData() ? std::string(reinterpret_cast<const char*>(codec.GetData()),
+                                        codec.GetDataCapacity())
+                         : std::string();
+}
+
+std::string WholeText(const Base64Codec& codec) {
+  return codec.GetText() ? std::string(codec.GetText(), codec.GetTextCapacity()) : std::string();
+}
+
+void ExpectSameDecoding(const std::string& earlier, const std::string& text, const char* what) {
+  Base64Codec blocks;
+  PerGroupCodec groups;
+  blocks.Decode(earlier.data(), static_cast<uint32_t>(earlier.size()));
+  groups.Decode(earlier.data(), static_cast<uint32_t>(earlier.size()));
+  blocks.Decode(text.data(), static_cast<uint32_t>(text.size()));
+  groups.Decode(text.data(), static_cast<uint32_t>(text.size()));
+  EXPECT_EQ(blocks.GetDataLength(), groups.GetDataLength()) << what;
+  EXPECT_EQ(blocks.GetTextLength(), groups.GetTextLength()) << what;
+  EXPECT_EQ(WholeData(blocks), WholeData(groups)) << what;
+  EXPECT_EQ(WholeText(blocks), WholeText(groups)) << what;
+}
+
+TEST(SealBase64Codec, BlockPathGivesThePerGroupResultForOddInputs) {
+  std::string long_text;
+  for (int i = 0; i < 700; ++i) long_text += "TWFu=Q\xC1\xBD!";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"pads in the middle", "TQ==TW=uTWFu=AAA"},
+      {"pad in the second place", "T=Fu"},
+      {"high-bit bytes", "\xD4\xD7\xC6\xF5\x80\xFF\xA0\x87"},
+      {"all white space", " \t\r\n\a\b\v\f  \r\n"},
+      {"single character", "Q"},
+      {"one trailing character", "TWFuT"},
+      {"two trailing characters", "TWFuTQ"},
+      {"three trailing characters", "TWFuTWE"},
+      {"trailing pads only", "TWFu="},
+      {"outside the alphabet", "!@#$%^&*()_-~`{}|"},
+      {"zero bytes", std::string("TW\0u\0\0\0\0", 8)},
+      {"blocks of odd text with line breaks", WithLineBreaks(long_text, 76)},
+  };
+  for (const auto& c : cases) {
+    ExpectSameDecoding("", c.text, c.what);
+    ExpectSameDecoding(std::string(20000, 'x'), c.text, c.what);  // buffers hold an earlier result
+  }
+}
+
+// A subclass that changes a step of decoding still has it called.
+class DashSkippingCodec : public Base64Codec {
+ public:
+  bool IsSkippedCharacter(unsigned char c) const override {
+    return c == '-' || Base64Codec::IsSkippedCharacter(c);
+  }
+};
+
+class InvertingCodec : public Base64Codec {
+ public:
+  void JoinGroup(unsigned char bytes[3], const unsigned char values[4]) const override {
+    Base64Codec::JoinGroup(bytes, values);
+    for (int i = 0; i < 3; ++i) bytes[i] = static_cast<unsigned char>(~bytes[i]);
+  }
+};
+
+TEST(SealBase64Codec, OverridingSubclassesAreHonoured) {
+  DashSkippingCodec dashes;
+  dashes.DecodeString("TW-Fu-");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(dashes.GetData()), dashes.GetDataLength()),
+            "Man");
+  EXPECT_EQ(std::string(dashes.GetText(), dashes.GetTextLength()), "TWFu");
+  EXPECT_EQ(Decoded("TW-Fu-"), std::string("M\x6F\x85\xBB", 4));  // "-" is outside the alphabet
+
+  InvertingCodec inverting;
+  inverting.DecodeString("TWFu");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(inverting.GetData()), 3),
+            std::string("\xB2\x9E\x91", 3));
+}
+
+TEST(SealBase64Codec, InputInsideItsOwnBuffersDecodesAsThePerGroupPathDoes) {
+  Base64Codec blocks;
+  PerGroupCodec groups;
+  for (Base64Codec* codec : {static_cast<Base64Codec*>(&blocks), static_cast<Base64Codec*>(&groups)}) {
+    codec->EncodeString("Many hands make light work.");
+    codec->Decode(reinterpret_cast<const char*>(codec->GetData()), codec->GetDataLength());
+  }
+  EXPECT_EQ(WholeData(blocks), WholeData(groups));
+  EXPECT_EQ(WholeText(blocks), WholeText(groups));
+  for (Base64Codec* codec : {static_cast<Base64Codec*>(&blocks), static_cast<Base64Codec*>(&groups)}) {
+    codec->EncodeString("Many hands make light work.");
+    codec->Decode(codec->GetText(), codec->GetTextLength());
+  }
+  EXPECT_EQ(WholeData(blocks), WholeData(groups));
+  EXPECT_EQ(WholeText(blocks), WholeText(groups));
+}
+
 TEST(SealBase64Codec, EncodesGroupsWithPads) {
   EXPECT_EQ(Encoded("M"), "TQ==");
   EXPECT_EQ(Encoded("Ma"), "TWE=");

@@ -1,0 +1,69 @@
+// The codec's block decoding against its per-group path: the same lengths, the same capacities and
+// the same bytes over the whole of both buffers, also when the buffers hold an earlier result.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "seal/base64_codec.h"
+
+namespace {
+
+using talvex::seal::Base64Codec;
+
+// Any subclass takes the per-group path, which stays the reference.
+class PerGroupCodec : public Base64Codec {};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool SameBytes(const void* a, const void* b, uint32_t size) {
+  if (size == 0) return true;
+  return a != nullptr && b != nullptr && std::memcmp(a, b, size) == 0;
+}
+
+void RequireSame(const Base64Codec& blocks, const Base64Codec& groups) {
+  Require(blocks.GetDataLength() == groups.GetDataLength());
+  Require(blocks.GetTextLength() == groups.GetTextLength());
+  Require(blocks.GetDataCapacity() == groups.GetDataCapacity());
+  Require(blocks.GetTextCapacity() == groups.GetTextCapacity());
+  Require((blocks.GetData() == nullptr) == (groups.GetData() == nullptr));
+  Require((blocks.GetText() == nullptr) == (groups.GetText() == nullptr));
+  Require(SameBytes(blocks.GetData(), groups.GetData(), blocks.GetDataCapacity()));
+  Require(SameBytes(blocks.GetText(), groups.GetText(), blocks.GetTextCapacity()));
+}
+
+}  // namespace
+
+// The first byte says where the input splits into an earlier text and the text under test.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
+  if (size == 0 || size > 1 << 20) return 0;
+  const size_t rest = size - 1;
+  const size_t split = rest == 0 ? 0 : (input[0] * rest) / 255;
+  const char* earlier = reinterpret_cast<const char*>(input + 1);
+  const char* text = earlier + split;
+  const uint32_t earlierLength = static_cast<uint32_t>(split);
+  const uint32_t textLength = static_cast<uint32_t>(rest - split);
+
+  Base64Codec blocks;
+  PerGroupCodec groups;
+  blocks.Decode(text, textLength);
+  groups.Decode(text, textLength);
+  RequireSame(blocks, groups);
+
+  // Reused after a longer or shorter earlier decoding, and after an encoding.
+  Base64Codec reusedBlocks;
+  PerGroupCodec reusedGroups;
+  reusedBlocks.Decode(earlier, earlierLength);
+  reusedGroups.Decode(earlier, earlierLength);
+  RequireSame(reusedBlocks, reusedGroups);
+  reusedBlocks.Decode(text, textLength);
+  reusedGroups.Decode(text, textLength);
+  RequireSame(reusedBlocks, reusedGroups);
+  reusedBlocks.Encode(input, static_cast<uint32_t>(size));
+  reusedGroups.Encode(input, static_cast<uint32_t>(size));
+  reusedBlocks.Decode(earlier, earlierLength);
+  reusedGroups.Decode(earlier, earlierLength);
+  RequireSame(reusedBlocks, reusedGroups);
+  return 0;
+}
