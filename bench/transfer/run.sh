@@ -21,12 +21,7 @@ if [ -z "${TALVEX_IN_XVFB:-}" ]; then
 fi
 
 source "$root/scripts/wine-env.sh"
-# The prefix helper registers <dir>/url/Talvex.dll into <dir>/wine/url.
-mkdir -p "$out/url"
-cp "$build/url/Talvex.dll" "$out/url/Talvex.dll"
-talvex_wine_env "$out"
-talvex_fresh_prefix "$out" url
-export WINEPREFIX="$out/wine/url"
+talvex_bench_prefix "$build" "$out"
 
 rm -f "$out/http.port"
 python3 "$root/tests/fixtures/http_server.py" --port-file "$out/http.port" </dev/null >"$out/http.log" 2>&1 &
