@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # On-demand benchmark of the template setup (not run by the test suite): SetupQuorClient over lists
-# of 2,500, 5,000 and 10,000 entries of 1 KB templates, a copy pass and a presence pass, in a
-# prefix of its own under Wine and Xvfb. With a git revision as argument, that revision's URL-file
-# build is measured too, in alternating rounds in the same process, as the baseline.
+# of 2,500, 5,000 and 10,000 entries of 1 KB templates, a copy pass and a presence pass, beside the
+# same copies made with the platform alone, in a prefix of its own under Wine and Xvfb. With a git
+# revision as argument, that revision's URL-file build is measured too, in alternating rounds in
+# the same process, as the baseline.
 #   bash bench/setup/run.sh [baseline-revision]   (BENCH_DIR overrides build/bench-setup,
 #                                                  TALVEX_BUILD_DIR the build tree measured,
 #                                                  BENCH_ROUNDS the rounds per size, default 3)
@@ -36,7 +37,7 @@ talvex_bench_prefix "$build" "$out"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -p </dev/null >/dev/null 2>&1 || true
 
-libraries="current=$(winepath -w "$out/url/Talvex.dll")"
+libraries="platform current=$(winepath -w "$out/url/Talvex.dll")"
 if [ -n "$baseline" ]; then
   cp "$out/baseline-build/url/Talvex.dll" "$out/baseline.dll"
   libraries="baseline=$(winepath -w "$out/baseline.dll") $libraries"
@@ -46,4 +47,5 @@ for entries in 2500 5000 10000; do
   wine "$out/setup_bench.exe" "$entries" "${BENCH_ROUNDS:-3}" $libraries </dev/null | tr -d '\r'
 done
 echo "seconds, median of the rounds: copy = SetupQuorClient with no recorded version (every entry"
-echo "copied into a fresh folder); presence = the call after it (version recorded, every target present)"
+echo "copied into a fresh folder); presence = the call after it (version recorded, every target present);"
+echo "platform = the same copies and presence tests made with CopyFileA and FindFirstFileA alone"

@@ -1,11 +1,12 @@
 // On-demand figures for the template setup (not part of the test suite):
-//   setup_bench <entries> <rounds> <label>=<dll> [<label>=<dll> ...]
+//   setup_bench <entries> <rounds> <label>=<dll>|platform ...
 // Writes <entries> template sources of 1 KB and a setup list naming them into the system folder,
 // then, in each round and for each library in turn (alternating), times SetupQuorClient twice: a
 // copy pass (no recorded version: every entry copied into a fresh template folder) and a presence
 // pass (version recorded, every target present: the list walked, nothing copied). Each library is
 // loaded from its own file and created through its class factory, so that two builds run side by
-// side in one process. Prints the median of each.
+// side in one process. "platform" does the same work with the platform alone: CopyFileA of every
+// source, then FindFirstFileA of every target. Prints the median of each.
 #include "bench/common/stopwatch.h"
 #include <windows.h>
 #include <oleauto.h>
@@ -88,7 +89,7 @@ void UseTemplateFolder(const std::string& folder) {
 
 struct Library {
   std::string label;
-  IQuorSetupCtrl* control = nullptr;
+  IQuorSetupCtrl* control = nullptr;  // null: the platform alone
   std::vector<double> copy, presence;
 };
 
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     libraries[i - 3].label = arg.substr(0, arg.find('='));
-    Load(libraries[i - 3], arg.substr(arg.find('=') + 1));
+    if (arg != "platform") Load(libraries[i - 3], arg.substr(arg.find('=') + 1));
   }
   WriteWorld(entries);
   BSTR empty = ::SysAllocString(L"");
@@ -135,9 +136,27 @@ int main(int argc, char** argv) {
       UseTemplateFolder(folder);
       ::SHDeleteKeyA(HKEY_CURRENT_USER, kProductKey);
       HRESULT hr = S_OK;
-      library.copy.push_back(talvex::bench::Seconds([&] { hr = library.control->SetupQuorClient(empty); }));
+      const auto target = [&](int i) { return folder + "\\Bench Template " + std::to_string(i) + ".dot"; };
+      library.copy.push_back(talvex::bench::Seconds([&] {
+        if (library.control) {
+          hr = library.control->SetupQuorClient(empty);
+        } else {
+          for (int i = 0; i < entries; ++i)
+            if (!::CopyFileA((SystemFolder() + SourceName(i)).c_str(), target(i).c_str(), FALSE)) hr = E_FAIL;
+        }
+      }));
       if (hr != S_OK) Fail("copy pass", hr);
-      library.presence.push_back(talvex::bench::Seconds([&] { hr = library.control->SetupQuorClient(empty); }));
+      library.presence.push_back(talvex::bench::Seconds([&] {
+        if (library.control) {
+          hr = library.control->SetupQuorClient(empty);
+        } else {
+          for (int i = 0; i < entries; ++i) {
+            WIN32_FIND_DATAA found;
+            HANDLE search = ::FindFirstFileA(target(i).c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) hr = E_FAIL; else ::FindClose(search);
+          }
+        }
+      }));
       if (hr != S_OK) Fail("presence pass", hr);
       RemoveFolder(folder);
     }
