@@ -6,7 +6,8 @@
 # the same process, as the baseline.
 #   bash bench/setup/run.sh [baseline-revision]   (BENCH_DIR overrides build/bench-setup,
 #                                                  TALVEX_BUILD_DIR the build tree measured,
-#                                                  BENCH_ROUNDS the rounds per size, default 3)
+#                                                  BENCH_ROUNDS the rounds per size, default 3,
+#                                                  BENCH_SIZES the list lengths)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${TALVEX_BUILD_DIR:-$root/build}
@@ -42,7 +43,7 @@ if [ -n "$baseline" ]; then
   cp "$out/baseline-build/url/Talvex.dll" "$out/baseline.dll"
   libraries="baseline=$(winepath -w "$out/baseline.dll") $libraries"
 fi
-for entries in 2500 5000 10000; do
+for entries in ${BENCH_SIZES:-2500 5000 10000}; do
   # shellcheck disable=SC2086
   wine "$out/setup_bench.exe" "$entries" "${BENCH_ROUNDS:-3}" $libraries </dev/null | tr -d '\r'
 done
