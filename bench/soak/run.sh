@@ -6,7 +6,8 @@
 # loopback fixture server, and prints its handle, GDI, window and heap counts at the start, at 10%
 # and at the end, with the growth per cycle after 10%.
 #   bash bench/soak/run.sh     (BENCH_DIR overrides build/bench-soak, TALVEX_BUILD_DIR the build
-#                               tree measured; SOAK_TRANSFERS, SOAK_SEALS, SOAK_LIFETIMES the counts)
+#                               tree measured; SOAK_TRANSFERS, SOAK_SEALS, SOAK_LIFETIMES the counts;
+#                               SOAK_KINDS a subset of "library direct seal controls")
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${TALVEX_BUILD_DIR:-$root/build}
@@ -32,8 +33,12 @@ talvex_start_fixture_server "$out"
 trap 'kill $TALVEX_HTTP_PID 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 wineserver -p </dev/null >/dev/null 2>&1 || true
 
-for run in "transfer library ${SOAK_TRANSFERS:-10000}" "transfer direct ${SOAK_TRANSFERS:-10000}" \
-           "seal ${SOAK_SEALS:-2000}" "controls ${SOAK_LIFETIMES:-1000}"; do
+for kind in ${SOAK_KINDS:-library direct seal controls}; do
+  case $kind in
+    library|direct) run="transfer $kind ${SOAK_TRANSFERS:-10000}" ;;
+    seal) run="seal ${SOAK_SEALS:-2000}" ;;
+    controls) run="controls ${SOAK_LIFETIMES:-1000}" ;;
+  esac
   # shellcheck disable=SC2086
   wine "$out/soak.exe" $run </dev/null | tr -d '\r'
 done
