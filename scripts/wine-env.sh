@@ -158,6 +158,17 @@ talvex_keep_prefix() {
   )
 }
 
+# A prefix of its own for an on-demand benchmark: <out>/wine/url with the build's URL-file DLL
+# (copied to <out>/url) registered; exports WINEPREFIX.
+talvex_bench_prefix() {
+  local build=$1 out=$2
+  mkdir -p "$out/url"
+  cp "$build/url/Talvex.dll" "$out/url/Talvex.dll"
+  talvex_wine_env "$out"
+  talvex_fresh_prefix "$out" url
+  export WINEPREFIX="$out/wine/url"
+}
+
 talvex_fresh_prefixes() {
   local build=$1 pids=() v
   talvex_settled_template "$build"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "seal/seal_file.h"
+#include "seal/seal_file_lock.h"
 #include "seal/seal_picture.h"
 #include "server/log.h"
 #include "win/ansi_text.h"
@@ -50,6 +51,9 @@ HRESULT StringToImage(SealState& state, BSTR FileString, LONG PictureColor, LONG
   try {
     if (!BuildSealFilePath(state)) return E_UNEXPECTED;
     const win::AnsiText text(FileString);
+    // The picture and its trailer as one step for every other writer of the user's seal file.
+    const SealFileLock lock(state.seal_file_path);
+    if (!lock.held()) return E_UNEXPECTED;
     if (!DecodeToMonochromeBitmap(state, text.c_str(), PictureColor)) return E_UNEXPECTED;
     if (!WriteAppendInfo(state.seal_file_path, PictureWidth, PictureHeight)) return E_UNEXPECTED;
     return S_OK;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "server/log.h"
+#include "setup/entry_name.h"
 #include "setup/path_join.h"
 #include "setup/product_key.h"
 #include "setup/setup_list.h"
@@ -37,16 +38,19 @@ bool CopyTemplates(const char* version, const char* setupListPath, const char* t
     if (!GetSystemPath(system_folder)) return false;
 
     bool all_copied = true;
-    const SetupList list(setupListPath);
+    SetupList list(setupListPath);
     std::string target;
     std::string source;
     for (long i = 0; i < list.size(); ++i) {
-      const SetupEntry entry = list.Entry(i);
-      const bool target_fits = JoinPath(templatesPath, entry.TargetName(), target);
+      const SetupEntry entry = list.NextEntry();
+      const std::string target_name = entry.TargetName();
+      const bool target_fits = JoinPath(templatesPath, target_name, target);
       // An entry without "sourcefile" breaks the pass off here, before its copy.
-      const bool source_fits = JoinPath(system_folder, entry.SourceName(), source);
-      // A path too long to name is refused like a copy that failed.
-      if (!target_fits || !source_fits || !::CopyFileA(source.c_str(), target.c_str(), FALSE)) {
+      const std::string source_name = entry.SourceName();
+      const bool source_fits = JoinPath(system_folder, source_name, source);
+      // A name that leaves its folder, or a path too long to name, is refused like a copy that failed.
+      const bool allowed = StaysInFolder(target_name) && StaysInFolder(source_name);
+      if (!allowed || !target_fits || !source_fits || !::CopyFileA(source.c_str(), target.c_str(), FALSE)) {
         WriteLog("Copy %s to %s Failed", source.c_str(), target.c_str());
         all_copied = false;
       }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "server/log.h"
+#include "setup/entry_name.h"
 #include "setup/file_exist.h"
 #include "setup/path_join.h"
 #include "setup/product_key.h"
@@ -25,12 +26,13 @@ bool SameVersion(const char (&recorded)[kVersionTextSize], const char* version) 
 
 // Every target is looked at, without an early stop.
 bool AnyTargetMissing(const char* setupListPath, const char* templatesPath) {
-  const SetupList list(setupListPath);
+  SetupList list(setupListPath);
   bool missing = false;
   std::string target;
   for (long i = 0; i < list.size(); ++i) {
-    // A target path too long to name cannot be present.
-    if (!JoinPath(templatesPath, list.Entry(i).TargetName(), target) || !IsFileExist(target.c_str())) missing = true;
+    const std::string name = list.NextEntry().TargetName();
+    // A target that the copy pass refuses (outside its folder, too long to name) cannot be present.
+    if (!StaysInFolder(name) || !JoinPath(templatesPath, name, target) || !IsFileExist(target.c_str())) missing = true;
   }
   return missing;
 }

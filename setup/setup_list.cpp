@@ -59,15 +59,16 @@ SetupList::SetupList(const char* path) {
   VARIANT_BOOL loaded = VARIANT_FALSE;
   document_->load(*source.get(), &loaded);
 
-  win::com_ptr<IXMLDOMElement> root;
-  Require(document_->get_documentElement(root.put()), root, "root element");
-  Require(root->get_childNodes(children_.put()), children_, "child nodes");
-  Require(children_->get_length(&size_), "length");
+  Require(document_->get_documentElement(root_.put()), root_, "root element");
+  win::com_ptr<IXMLDOMNodeList> children;
+  Require(root_->get_childNodes(children.put()), children, "child nodes");
+  Require(children->get_length(&size_), "length");
 }
 
-SetupEntry SetupList::Entry(long index) const {
+SetupEntry SetupList::NextEntry() {
   win::com_ptr<IXMLDOMNode> node;
-  Require(children_->get_item(index, node.put()), node, "entry");
+  Require(current_ ? current_->get_nextSibling(node.put()) : root_->get_firstChild(node.put()), node, "entry");
+  current_ = node;
   win::com_ptr<IXMLDOMElement> element;
   Require(node.query(IID_IXMLDOMElement, element), element, "entry element");
   return SetupEntry(std::move(element));

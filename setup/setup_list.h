@@ -36,12 +36,16 @@ class SetupList {
 
   // The root's child nodes, counted once here.
   long size() const noexcept { return size_; }
-  // Throws when the child is not an element (a comment, processing instruction or text).
-  SetupEntry Entry(long index) const;
+  // The next of the root's children, the first on the first call: walked sibling by sibling, so
+  // that each step costs the same however long the list is (the node list's item(i) walks from
+  // the start). Throws when the child is not an element (a comment, processing instruction or
+  // text) or when the list has no more children.
+  SetupEntry NextEntry();
 
  private:
   win::com_ptr<IXMLDOMDocument> document_;
-  win::com_ptr<IXMLDOMNodeList> children_;
+  win::com_ptr<IXMLDOMElement> root_;
+  win::com_ptr<IXMLDOMNode> current_;
   long size_ = 0;
 };
 

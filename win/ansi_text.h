@@ -10,7 +10,7 @@ namespace talvex::win {
 class AnsiText {
  public:
   // Converts up to the first zero character; characters without an equivalent become the code
-  // page's default character. Throws std::bad_alloc when memory runs out.
+  // page's default character, never a best-fit look-alike. Throws std::bad_alloc when memory runs out.
   explicit AnsiText(BSTR text);
 
   bool missing() const noexcept { return missing_; }

@@ -20,8 +20,7 @@ if [ -z "${TALVEX_IN_XVFB:-}" ]; then
 fi
 
 source "$root/scripts/wine-env.sh"
-source "$root/bench/common/bench-env.sh"
-bench_registered_prefix "$build" "$out"
+talvex_bench_prefix "$build" "$out"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine "$out/first_use_bench.exe" rounds "${1:-21}" Talvex.QuorFileCtrl Talvex.QuorWordCtrl \
     Talvex.QuorSetupCtrl Scripting.Dictionary </dev/null | tr -d '\r'

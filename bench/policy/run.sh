@@ -18,11 +18,7 @@ if [ -z "${TALVEX_IN_XVFB:-}" ]; then
 fi
 
 source "$root/scripts/wine-env.sh"
-mkdir -p "$out/url"
-cp "$build/url/Talvex.dll" "$out/url/Talvex.dll"
-talvex_wine_env "$out"
-talvex_fresh_prefix "$out" url
-export WINEPREFIX="$out/wine/url"
+talvex_bench_prefix "$build" "$out"
 talvex_start_fixture_server "$out"
 trap 'kill $TALVEX_HTTP_PID 2>/dev/null || true; wineserver -k 2>/dev/null || true' EXIT
 wine "$out/policy_bench.exe" "$@" </dev/null | tr -d '\r'

@@ -10,8 +10,8 @@ mkdir -p "$out"
 
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
   i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -static \
-    "$root/bench/seal/seal_bench.cpp" "$root"/seal/*.cpp "$root/server/log.cpp" "$root/win/ansi_text.cpp" \
-    -lgdi32 -luser32 -loleaut32 -lpsapi -o "$out/seal_bench.exe"
+    "$root/bench/seal/seal_bench.cpp" "$root"/seal/*.cpp "$root/server/log.cpp" "$root/win/ansi_text.cpp" "$root/win/file_range_lock.cpp" \
+    -lgdi32 -luser32 -loleaut32 -lcrypt32 -lpsapi -o "$out/seal_bench.exe"
   export TALVEX_IN_XVFB=1
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi

@@ -23,8 +23,7 @@ if [ -z "${TALVEX_IN_XVFB:-}" ]; then
 fi
 
 source "$root/scripts/wine-env.sh"
-source "$root/bench/common/bench-env.sh"
-bench_registered_prefix "$build" "$out"
+talvex_bench_prefix "$build" "$out"
 
 rm -f "$out/http.port"
 python3 "$root/tests/fixtures/http_server.py" --port-file "$out/http.port" </dev/null >"$out/http.log" 2>&1 &

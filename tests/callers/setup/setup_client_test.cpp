@@ -431,6 +431,91 @@ INSTANTIATE_TEST_SUITE_P(Table, SetupClient, ::testing::Combine(::testing::Value
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// Names from the list that would leave their folder (the list is read in every user's session) are
+// refused like a copy that failed: their "Copy ... Failed" line, the entries around them copied, the
+// version not recorded. Plain names, names in subfolders and a leading separator keep working.
+struct NameCase {
+  const char* what;
+  std::string source;       // as the list gives it, relative to the system folder
+  std::string target;       // as the list gives it (UTF-8), relative to the template folder
+  std::string ansi_target;  // the target as the library names it
+  bool copied;
+  std::string lands;        // where a copy lands (or would have landed), relative to the template folder
+};
+
+std::vector<NameCase> NameCases() {
+  const std::string source = SetupWorld::SourceName(2);
+  const std::string target = Scene::TargetName(2);
+  const std::string escape = talvex::test::UniqueName("escaped") + ".dot";
+  const std::string temp = talvex::test::TempDir();
+  const auto refused = [](const char* what, const std::string& source, const std::string& target,
+                          const std::string& lands = "") {
+    return NameCase{what, source, target, target, false, lands};
+  };
+  return {
+      refused("parent", source, "..\\" + escape, "..\\" + escape),
+      refused("parent, forward slash", source, "../" + escape, "..\\" + escape),
+      refused("parent of a subfolder", source, "Sub\\..\\..\\" + escape, "..\\" + escape),
+      refused("parent with a trailing blank", source, ".. \\" + escape),
+      refused("absolute path", source, temp + escape),
+      refused("drive-relative path", source, "C:" + escape),
+      refused("UNC path", source, "\\\\127.0.0.1\\c$\\" + escape),
+      refused("device path", source, "\\\\?\\" + temp + escape),
+      refused("alternate data stream", source, target + ":stream"),
+      {"look-alike separators", source, "..\xEF\xBC\xBC..\xEF\xBC\xBC" + escape, "..?..?" + escape, false, ""},
+      refused("source in the parent folder", "..\\system32\\" + source, target, target),
+      refused("absolute source", "C:\\windows\\system32\\" + source, target, target),
+      refused("source stream", source + "::$DATA", target, target),
+      {"subfolder", source, "Sub Folder\\" + target, "Sub Folder\\" + target, true, "Sub Folder\\" + target},
+      {"source subfolder", "talvex-setup-sub\\" + source, target, target, true, target},
+      {"leading separator", source, "\\" + target, "\\" + target, true, target},
+      {"dots inside a name", source, "Quor..Template.dot", "Quor..Template.dot", true, "Quor..Template.dot"},
+  };
+}
+
+TEST(SetupClientNames, NamesThatLeaveTheirFolderAreRefusedLikeAFailedCopy) {
+  ComScope com;
+  for (const NameCase& c : NameCases()) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    scene.UseFolder(9);
+    scene.StandardList(3);
+    const std::string sub_source = scene.world.system_folder() + "talvex-setup-sub";
+    ::CreateDirectoryA(sub_source.c_str(), nullptr);
+    WriteText(sub_source + "\\" + SetupWorld::SourceName(2), SetupWorld::SourceText(2));
+    ::CreateDirectoryA((scene.folder + "\\Sub Folder").c_str(), nullptr);
+    scene.List(Scene::Entry(1) + Scene::EntryOf(c.source, c.target) + Scene::Entry(3));
+    talvex::test::ClearLog();
+
+    com_ptr<IDispatch> control;
+    ASSERT_EQ(talvex::test::CreateByProgId(L"Talvex.QuorSetupCtrl", IID_IDispatch, control.put_void()), S_OK);
+    EXPECT_EQ(CallByName(control.get(), L""), S_OK);
+
+    std::vector<std::string> expected = {kRegOpenFailed};
+    const std::string short_folder = ShortPath(scene.folder);
+    const std::string joined = short_folder + (c.ansi_target[0] == '\\' ? "" : "\\") + c.ansi_target;
+    if (!c.copied) expected.push_back(scene.CopyFailed(c.source, joined));
+    EXPECT_EQ(SetupMessages(), expected);
+
+    ExpectTarget(scene.Target(1), Holds::kSource, SetupWorld::SourceText(1));
+    ExpectTarget(scene.Target(3), Holds::kSource, SetupWorld::SourceText(3));
+    if (!c.lands.empty()) {
+      char landed[MAX_PATH] = {};
+      ::GetFullPathNameA((scene.folder + "\\" + c.lands).c_str(), MAX_PATH, landed, nullptr);
+      ExpectTarget(landed, c.copied ? Holds::kSource : Holds::kNothing, SetupWorld::SourceText(2));
+      if (!c.copied) talvex::test::RemoveFile(landed);
+    }
+    std::string recorded;
+    DWORD type = REG_NONE;
+    EXPECT_EQ(scene.world.RecordedVersion(recorded, type), c.copied) << recorded;
+
+    talvex::test::RemoveFile(scene.folder + "\\Sub Folder\\" + Scene::TargetName(2));
+    ::RemoveDirectoryA((scene.folder + "\\Sub Folder").c_str());
+    talvex::test::RemoveFile(sub_source + "\\" + SetupWorld::SourceName(2));
+    ::RemoveDirectoryA(sub_source.c_str());
+  }
+}
+
 // The dual interface gives the method's result itself: S_OK or E_UNEXPECTED, nothing else.
 TEST(SetupClientDual, ResultsAreExactlySokOrEUnexpected) {
   ComScope com;

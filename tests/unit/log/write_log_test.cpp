@@ -3,16 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/log.h"
+#include "tests/support/child_process.h"
 #include "tests/support/log_file.h"
+#include "tests/support/test_env.h"
+#include "tests/unit/log/log_entry_text.h"
 
 namespace {
 
 using talvex::WriteLog;
 using talvex::test::ClearLog;
+using talvex::test::LogEntryText;
 using talvex::test::LogMessages;
 using talvex::test::ReadLogText;
 
@@ -92,6 +98,61 @@ TEST_F(WriteLogTest, OthersMayHoldTheLogOpen) {
   const std::vector<std::string> messages = LogMessages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], "second");
+}
+
+// Every writer's entries, each exactly once and whole, whatever the order between writers.
+void ExpectEveryEntryOnceAndWhole(int writers, int entries, size_t bytes) {
+  std::map<std::string, int> expected;
+  for (int w = 0; w < writers; ++w)
+    for (int i = 0; i < entries; ++i) expected[LogEntryText(w, i, bytes)] = 0;
+  const std::vector<std::string> messages = LogMessages();
+  EXPECT_EQ(messages.size(), expected.size());
+  int foreign = 0;
+  std::string first_foreign;
+  for (const std::string& message : messages) {
+    auto found = expected.find(message);
+    if (found == expected.end()) {
+      if (foreign++ == 0) first_foreign = message.substr(0, 60);
+    } else {
+      ++found->second;
+    }
+  }
+  EXPECT_EQ(foreign, 0) << "torn, merged or malformed entries, the first: " << first_foreign;
+  int missing = 0, repeated = 0;
+  for (const auto& entry : expected) {
+    if (entry.second == 0) ++missing;
+    if (entry.second > 1) ++repeated;
+  }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(repeated, 0);
+}
+
+TEST_F(WriteLogTest, TwoProcessesWritingAtOnceLoseAndTearNothing) {
+  const int kEntries = 150;
+  const size_t kBytes = 5 * 1024;
+  const std::string event_name = talvex::test::UniqueName("talvex-log-start");
+  talvex::win::unique_handle start(::CreateEventA(nullptr, TRUE, FALSE, event_name.c_str()));
+  ASSERT_TRUE(start);
+  const std::string writer = talvex::test::ProgramFolder() + "log_writer.exe " + event_name + " ";
+  talvex::test::ChildProcess first(writer + "0 " + std::to_string(kEntries) + " " + std::to_string(kBytes));
+  talvex::test::ChildProcess second(writer + "1 " + std::to_string(kEntries) + " " + std::to_string(kBytes));
+  ASSERT_TRUE(first.started() && second.started());
+  ::SetEvent(start.get());
+  EXPECT_EQ(first.Wait(120000), 0u);
+  EXPECT_EQ(second.Wait(120000), 0u);
+  ExpectEveryEntryOnceAndWhole(2, kEntries, kBytes);
+}
+
+TEST_F(WriteLogTest, ThreadsWritingAtOnceLoseAndTearNothing) {
+  const int kThreads = 8, kEntries = 200;
+  const size_t kBytes = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < kEntries; ++i) WriteLog("%s", LogEntryText(t, i, kBytes).c_str());
+    });
+  for (std::thread& thread : threads) thread.join();
+  ExpectEveryEntryOnceAndWhole(kThreads, kEntries, kBytes);
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "seal/base64_codec.h"
 #include "seal/seal_file.h"
 #include "seal/seal_sign.h"
 #include "tests/fixtures/seal/bmp_writer.h"
+#include "tests/fixtures/seal/seal_expectation.h"
 #include "tests/support/files.h"
 #include "tests/support/log_file.h"
 #include "tests/support/test_env.h"
@@ -26,82 +26,10 @@ using talvex::test::LogMessages;
 using talvex::test::ReadBytes;
 using talvex::test::WriteBytes;
 
-// Colours far from the middle, so that any sensible nearest-colour rule agrees on them.
-struct Shade {
-  uint32_t rgb;
-  bool white;
-};
-const Shade kShades[] = {{0x000000, false}, {0xFFFFFF, true},  {0x202020, false}, {0xE0E0E0, true},
-                         {0xFF0000, false}, {0xFFFF00, true},  {0x000080, false}, {0xC0FFC0, true},
-                         {0x401010, false}, {0xF0F0FF, true}};
-const size_t kShadeCount = sizeof(kShades) / sizeof(kShades[0]);
-
-const Shade& ShadeAt(int x, int y) { return kShades[(x * 7 + y * 3 + x / 5) % kShadeCount]; }
-
-std::string Text(const std::vector<unsigned char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-std::string Picture(int32_t width, int32_t height, uint16_t bits = 24, uint32_t compression = 0,
-                    uint32_t header_size = 40) {
-  fixture::BmpLayout layout;
-  layout.width = width;
-  layout.height = height;
-  layout.bitCount = bits;
-  layout.compression = compression;
-  layout.headerSize = header_size;
-  if (bits <= 8) {
-    for (const Shade& s : kShades) layout.palette.push_back(s.rgb);
-    if (bits == 1) layout.palette = {0x000000, 0xFFFFFF};
-  }
-  return Text(fixture::WriteBmp(layout, [bits](int x, int y) -> uint32_t {
-    const Shade& shade = ShadeAt(x, y);
-    if (bits == 1) return shade.white ? 1 : 0;
-    if (bits <= 8) return static_cast<uint32_t>(&shade - kShades);
-    return shade.rgb;
-  }));
-}
-
-void PutLe32(std::string& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
-}
-
-// The seal file as its format describes it, built without the product code.
-std::string ExpectedSealFile(int32_t width, int32_t height, uint32_t colour, LONG trailer_width,
-                             LONG trailer_height) {
-  const uint32_t row = (static_cast<uint32_t>(width) + 31) / 32 * 4;
-  const uint32_t image = row * static_cast<uint32_t>(height);
-  std::string out = "BM";
-  PutLe32(out, 62 + image);
-  PutLe32(out, 0);
-  PutLe32(out, 62);
-  PutLe32(out, 40);
-  PutLe32(out, static_cast<uint32_t>(width));
-  PutLe32(out, static_cast<uint32_t>(height));
-  PutLe32(out, 1 | (1 << 16));  // planes 1, bits per pixel 1
-  PutLe32(out, 0);              // compression
-  PutLe32(out, image);
-  for (int i = 0; i < 4; ++i) PutLe32(out, 0);  // resolutions, colours used, colours important
-  out += static_cast<char>((colour >> 16) & 0xFF);
-  out += static_cast<char>((colour >> 8) & 0xFF);
-  out += static_cast<char>(colour & 0xFF);
-  out += '\0';
-  out += std::string("\xFF\xFF\xFF\0", 4);
-  for (int32_t stored = 0; stored < height; ++stored) {
-    std::string bits(row, '\0');
-    const int y = height - 1 - stored;  // bottom row first
-    for (int x = 0; x < width; ++x)
-      if (ShadeAt(x, y).white) bits[x / 8] = static_cast<char>(bits[x / 8] | (0x80 >> (x % 8)));
-    out += bits;
-  }
-  PutLe32(out, static_cast<uint32_t>(trailer_width));
-  PutLe32(out, static_cast<uint32_t>(trailer_height));
-  return out;
-}
-
-std::string Base64(const std::string& bytes) {
-  talvex::seal::Base64Codec codec;
-  codec.Encode(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
-  return std::string(codec.GetText(), codec.GetTextLength());
-}
+using fixture::Base64;
+using fixture::ExpectedSealFile;
+using fixture::Picture;
+using fixture::Text;
 
 std::string WithLineBreaks(const std::string& text) {
   std::string out;
