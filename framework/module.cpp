@@ -1,11 +1,25 @@
 #include "framework/module.h"
 
+#include <iterator>
+#include <new>
+
 namespace talvex::fw {
 
+namespace {
+
+alignas(Module) unsigned char g_module_storage[sizeof(Module)];
+
+}  // namespace
+
+// Built on first use and never destroyed by the runtime: at process termination its destructor
+// would free memory and delete locks that threads the system has already killed may hold. A real
+// unload destroys it explicitly.
 Module& Module::Get() noexcept {
-  static Module module;
-  return module;
+  static Module* const module = new (g_module_storage) Module();
+  return *module;
 }
+
+void Module::Destroy() noexcept { Get().~Module(); }
 
 void Module::Init(HINSTANCE instance, const GUID& libid) noexcept {
   instance_ = instance;
@@ -32,21 +46,23 @@ bool Module::AddTermFunc(TermFunc func, void* data) noexcept {
   }
 }
 
-void Module::AddCreateWndData(void* object) noexcept {
+bool Module::AddCreateWndData(void* object) noexcept {
   try {
     win::ScopedLock lock(window_lock_);
     create_wnd_.push_back({::GetCurrentThreadId(), object});
+    return true;
   } catch (...) {
+    return false;
   }
 }
 
 void* Module::ExtractCreateWndData() noexcept {
   win::ScopedLock lock(window_lock_);
   const DWORD thread = ::GetCurrentThreadId();
-  for (auto it = create_wnd_.begin(); it != create_wnd_.end(); ++it) {
+  for (auto it = create_wnd_.rbegin(); it != create_wnd_.rend(); ++it) {
     if (it->thread_id == thread) {
       void* object = it->object;
-      create_wnd_.erase(it);
+      create_wnd_.erase(std::next(it).base());
       return object;
     }
   }

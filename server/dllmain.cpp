@@ -10,13 +10,17 @@
 using talvex::fw::Module;
 using namespace talvex::server;
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     Module::Get().Init(instance, LIBID_TALVEXLib);
     ::DisableThreadLibraryCalls(instance);
-  } else if (reason == DLL_PROCESS_DETACH) {
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    // Only a real FreeLibrary cleans up. At process termination other libraries and apartments
+    // may already be gone, and releasing type information would run their code under the loader
+    // lock; the system takes the memory back anyway.
     ReleaseClassObjects();
     Module::Get().Term();
+    Module::Destroy();
   }
   return TRUE;
 }
