@@ -33,17 +33,17 @@ QuorWordCtrl::QuorWordCtrl()
   points_.Add(&events_);
 }
 
-HRESULT QuorWordCtrl::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
-  return fw::ComObject<QuorWordCtrl>::CreateInstance(outer, iid, out);
-}
-
 void* QuorWordCtrl::FindInterface(REFIID iid) noexcept {
-  if (::IsEqualIID(iid, IID_IQuorWordCtrl) || ::IsEqualIID(iid, IID_IDispatch))
-    return static_cast<IQuorWordCtrl*>(this);
-  if (::IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
-  if (::IsEqualIID(iid, IID_IProvideClassInfo2) || ::IsEqualIID(iid, IID_IProvideClassInfo))
-    return static_cast<IProvideClassInfo2*>(this);
-  if (::IsEqualIID(iid, IID_IObjectSafety)) return static_cast<IObjectSafety*>(this);
+  using fw::InterfaceOf;
+  static const fw::InterfaceEntry<QuorWordCtrl> kInterfaces[] = {
+      {&IID_IQuorWordCtrl, &InterfaceOf<QuorWordCtrl, IQuorWordCtrl>},
+      {&IID_IDispatch, &InterfaceOf<QuorWordCtrl, IQuorWordCtrl>},
+      {&IID_ISupportErrorInfo, &InterfaceOf<QuorWordCtrl, ISupportErrorInfo>},
+      {&IID_IProvideClassInfo2, &InterfaceOf<QuorWordCtrl, IProvideClassInfo2>},
+      {&IID_IProvideClassInfo, &InterfaceOf<QuorWordCtrl, IProvideClassInfo2>},
+      {&IID_IObjectSafety, &InterfaceOf<QuorWordCtrl, IObjectSafety>},
+  };
+  if (void* found = fw::FindInTable(this, kInterfaces, iid)) return found;
   return FindControlInterface(iid);
 }
 

@@ -5,6 +5,7 @@
 #include "document/document_opening.h"
 #include "framework/control.h"
 #include "framework/dual_dispatch.h"
+#include "framework/interface_table.h"
 #include "framework/object_safety.h"
 #include "framework/provide_class_info.h"
 #include "framework/support_error_info.h"
@@ -24,7 +25,6 @@ class QuorWordCtrl : public fw::Control,
   static constexpr DISPID kExcuteCancel = 2;
 
   QuorWordCtrl();
-  static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
   void* FindInterface(REFIID iid) noexcept;
 
   STDMETHODIMP OpenDocument(BSTR DocumentFile, BSTR PropertyFile) override;

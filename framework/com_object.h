@@ -35,10 +35,21 @@ class ComObject final : public T {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (outer && !::IsEqualIID(iid, IID_IUnknown)) return CLASS_E_NOAGGREGATION;
-    ComObject* object = new (std::nothrow) ComObject(outer);
+    // A constructor may allocate (tables of connection points and the like); what it throws ends
+    // here as E_OUTOFMEMORY instead of crossing the caller's COM boundary.
+    ComObject* object = nullptr;
+    try {
+      object = new (std::nothrow) ComObject(outer);
+    } catch (...) {
+      return E_OUTOFMEMORY;
+    }
     if (!object) return E_OUTOFMEMORY;
     object->inner_.AddRef();  // keeps the object alive through FinalConstruct and the query
-    HRESULT hr = object->FinalConstruct();
+    HRESULT hr = E_OUTOFMEMORY;
+    try {
+      hr = object->FinalConstruct();
+    } catch (...) {
+    }
     if (SUCCEEDED(hr)) hr = object->inner_.QueryInterface(iid, out);
     object->inner_.Release();
     return hr;
@@ -82,7 +93,8 @@ class ComObject final : public T {
     volatile LONG refs_ = 0;
   };
 
-  explicit ComObject(IUnknown* outer) noexcept : inner_(this) {
+  // May throw: T's constructor may allocate.
+  explicit ComObject(IUnknown* outer) : inner_(this) {
     this->controlling_ = outer ? outer : static_cast<IUnknown*>(&inner_);
   }
 

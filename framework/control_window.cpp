@@ -8,7 +8,6 @@
 namespace talvex::fw {
 namespace {
 
-win::CriticalSection g_class_lock;
 ATOM g_class_atom = 0;
 wchar_t g_class_name[64] = {};
 
@@ -26,7 +25,7 @@ HINSTANCE ClassInstance() noexcept {
 }  // namespace
 
 const wchar_t* ControlWindow::ClassName() noexcept {
-  win::ScopedLock lock(g_class_lock);
+  win::ScopedLock lock(Module::Get().window_class_lock());
   if (g_class_atom) return g_class_name;
   // A name of this module's own, so that two copies of the library in one process do not meet.
   std::swprintf(g_class_name, sizeof(g_class_name) / sizeof(g_class_name[0]), L"Talvex:%p",
@@ -41,7 +40,11 @@ const wchar_t* ControlWindow::ClassName() noexcept {
   wc.lpszClassName = g_class_name;
   g_class_atom = ::RegisterClassExW(&wc);
   if (!g_class_atom) return nullptr;
-  if (Module::Get().instance()) Module::Get().AddTermFunc(&UnregisterControlClass, nullptr);
+  // A class left registered after an unload would point at code that is gone.
+  if (Module::Get().instance() && !Module::Get().AddTermFunc(&UnregisterControlClass, nullptr)) {
+    UnregisterControlClass(nullptr);
+    return nullptr;
+  }
   return g_class_name;
 }
 
@@ -51,7 +54,7 @@ HWND ControlWindow::Create(HWND parent, const RECT& rect) noexcept {
   if (!class_name) return nullptr;
   handed_over_ = false;
   // The window's first message, sent from inside CreateWindowEx, takes this object back out.
-  Module::Get().AddCreateWndData(this);
+  if (!Module::Get().AddCreateWndData(this)) return nullptr;
   HWND created = ::CreateWindowExW(0, class_name, nullptr, kStyle, rect.left, rect.top, rect.right - rect.left,
                                    rect.bottom - rect.top, parent, nullptr, ClassInstance(), nullptr);
   // A creation that failed before any message leaves the entry behind; it must not reach the next

@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "win/com_ptr.h"
+
 namespace talvex::fw {
 namespace {
 
@@ -19,11 +21,12 @@ class Enumerator final : public EnumInterface {
     if (!enumerator) return E_OUTOFMEMORY;
     try {
       enumerator->items_ = items;
+      enumerator->references_.reserve(items.size());
+      for (const Item& item : items) enumerator->references_.emplace_back(UnknownOf(item));
     } catch (...) {
       delete enumerator;
       return E_OUTOFMEMORY;
     }
-    for (const Item& item : enumerator->items_) UnknownOf(item)->AddRef();
     enumerator->position_ = position;
     *out = enumerator;
     return S_OK;
@@ -74,12 +77,12 @@ class Enumerator final : public EnumInterface {
 
  private:
   Enumerator() = default;
-  ~Enumerator() {
-    for (const Item& item : items_) UnknownOf(item)->Release();
-  }
+  ~Enumerator() = default;
   static const IID& InterfaceId();
 
   std::vector<Item> items_;
+  // The enumerator's own references to what the items point to.
+  std::vector<win::com_ptr<IUnknown>> references_;
   size_t position_ = 0;
   volatile LONG refs_ = 1;
 };

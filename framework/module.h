@@ -17,6 +17,8 @@ class Module {
   void Init(HINSTANCE instance, const GUID& libid) noexcept;
   // Runs the clean-up actions, each once, the last registered first.
   void Term() noexcept;
+  // Frees the record and deletes its locks; only at a real unload, after Term.
+  static void Destroy() noexcept;
 
   HINSTANCE instance() const noexcept { return instance_; }
   const GUID& libid() const noexcept { return libid_; }
@@ -29,13 +31,17 @@ class Module {
   win::CriticalSection& object_lock() noexcept { return object_lock_; }
   // Serialises the one-time loading of dispatch type information.
   win::CriticalSection& type_info_lock() noexcept { return type_info_lock_; }
+  // Serialises the one-time registration of the control window class.
+  win::CriticalSection& window_class_lock() noexcept { return window_class_lock_; }
 
   // Clean-up actions registered at run time (released type information and the like).
   bool AddTermFunc(TermFunc func, void* data) noexcept;
 
   // Hand-over of a window being created to its object: the creator registers the object for its
-  // thread before CreateWindow, and the window's first message takes it back out.
-  void AddCreateWndData(void* object) noexcept;
+  // thread before CreateWindow, and the window's first message takes it back out. The newest entry
+  // of the thread goes first, so a window created in between (a hook, a nested creation) takes its
+  // own. False when the entry could not be stored; the window must then not be created.
+  bool AddCreateWndData(void* object) noexcept;
   void* ExtractCreateWndData() noexcept;
 
  private:
@@ -54,6 +60,7 @@ class Module {
   win::CriticalSection object_lock_;
   win::CriticalSection type_info_lock_;
   win::CriticalSection window_lock_;
+  win::CriticalSection window_class_lock_;
   win::CriticalSection term_lock_;
   std::vector<TermEntry> term_funcs_;
   std::vector<CreateWndEntry> create_wnd_;

@@ -41,37 +41,38 @@ bool ConvertToMonochrome(const unsigned char* picture, size_t size, LONG colour,
   {
     win::WindowDc screen(nullptr);
     if (!screen) {
-      WriteLog("ChangeToMonochromeBitmap -- GetDC failed, LastError = %X", ::GetLastError());
+      WriteLog("ChangeToMonochromeBitmap -- GetDC failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
       return false;
     }
     win::unique_mem_hdc memory(::CreateCompatibleDC(screen.get()));
     if (!memory) {
       WriteLog("ChangeToMonochromeBitmap -- CreateCompatibleDC failed, LastError = %X",
-               ::GetLastError());
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
     win::unique_hbitmap working(
         ::CreateCompatibleBitmap(screen.get(), source.width, source.height));
     if (!working) {
       WriteLog("ChangeToMonochromeBitmap -- CreateCompatibleBitmap failed, LastError = %X",
-               ::GetLastError());
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
     win::SelectObjectScope selected(memory.get(), working.get());
     if (!selected.ok()) {
-      WriteLog("ChangeToMonochromeBitmap -- SelectObject failed, LastError = %X", ::GetLastError());
+      WriteLog("ChangeToMonochromeBitmap -- SelectObject failed, LastError = %X",
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
     const int rows = source.height;
     if (::SetDIBits(memory.get(), working.get(), 0, rows, picture + source.pixel_offset,
                     source_info, DIB_RGB_COLORS) != rows) {
-      WriteLog("ChangeToMonochromeBitmap -- SetDIBits failed, LastError = %X", ::GetLastError());
+      WriteLog("ChangeToMonochromeBitmap -- SetDIBits failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
       return false;
     }
     BITMAPINFO* read_back = reinterpret_cast<BITMAPINFO*>(&info);
     if (!::GetDIBits(memory.get(), working.get(), 0, rows, nullptr, read_back, DIB_RGB_COLORS)) {
       WriteLog("ChangeToMonochromeBitmap -- GetDIBits biSizeImage failed, LastError = %X",
-               ::GetLastError());
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
     // The second call writes a full 1-bit image whatever size the first one reported.
@@ -89,7 +90,7 @@ bool ConvertToMonochrome(const unsigned char* picture, size_t size, LONG colour,
     if (::GetDIBits(memory.get(), working.get(), 0, rows, pixels.get(), read_back,
                     DIB_RGB_COLORS) != rows) {
       WriteLog("ChangeToMonochromeBitmap -- GetDIBits pBitmapData failed, LastError = %X",
-               ::GetLastError());
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
   }

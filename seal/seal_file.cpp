@@ -42,7 +42,7 @@ bool WriteMonochromeBitmap(const char* fileName, const MonochromeInfo& info,
   win::unique_hfile file(::CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
-    WriteLog("WriteMonochromeBitmap -- CreateFile failed, LastError = %X", ::GetLastError());
+    WriteLog("WriteMonochromeBitmap -- CreateFile failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
   return WriteBlock(file.get(), &file_header, kFileHeaderSize,
@@ -60,11 +60,11 @@ bool WriteAppendInfo(const char* fileName, LONG nWidth, LONG nHeight) noexcept {
   win::unique_hfile file(::CreateFileA(fileName, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
-    WriteLog("WriteAppendInfo -- CreateFile failed, LastError = %X", ::GetLastError());
+    WriteLog("WriteAppendInfo -- CreateFile failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
   if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER) {
-    WriteLog("WriteAppendInfo -- SetFilePointer failed, LastError = %X", ::GetLastError());
+    WriteLog("WriteAppendInfo -- SetFilePointer failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
   return WriteBlock(file.get(), &nWidth, sizeof nWidth,

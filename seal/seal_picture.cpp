@@ -25,7 +25,7 @@ bool ChangeToMonochromeBitmap(const char* fileName, LONG colour) noexcept {
   win::unique_hfile file(::CreateFileA(fileName, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                        FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
-    WriteLog("ChangeToMonochromeBitmap -- CreateFile failed, LastError = %X", ::GetLastError());
+    WriteLog("ChangeToMonochromeBitmap -- CreateFile failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
   DWORD size_high = 0;
@@ -35,22 +35,22 @@ bool ChangeToMonochromeBitmap(const char* fileName, LONG colour) noexcept {
     WriteLog(
         "ChangeToMonochromeBitmap -- GetFileSize failed, LastError = %X, FileSize: High = %X, low = "
         "%X",
-        ::GetLastError(), size_high, size);
+        static_cast<unsigned>(::GetLastError()), static_cast<unsigned>(size_high), static_cast<unsigned>(size));
     return false;
   }
   std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[size]());
   if (!buffer) {
-    WriteLog("ChangeToMonochromeBitmap -- new buffer failed, FileSize = %X", size);
+    WriteLog("ChangeToMonochromeBitmap -- new buffer failed, FileSize = %X", static_cast<unsigned>(size));
     return false;
   }
   DWORD read = 0;
   if (!::ReadFile(file.get(), buffer.get(), size, &read, nullptr)) {
-    WriteLog("ChangeToMonochromeBitmap -- ReadFile failed, LastError = %X", ::GetLastError());
+    WriteLog("ChangeToMonochromeBitmap -- ReadFile failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
   if (read != size) {
-    WriteLog("ChangeToMonochromeBitmap -- ReadFile failed, dwRead(%X) != dwFileSize(%X)", read,
-             size);
+    WriteLog("ChangeToMonochromeBitmap -- ReadFile failed, dwRead(%X) != dwFileSize(%X)", static_cast<unsigned>(read),
+             static_cast<unsigned>(size));
     return false;
   }
   // Closed before the picture is written over: the file is held without sharing.

@@ -22,7 +22,7 @@ bool BuildSealFilePath(SealState& state) noexcept {
   if (length >= MAX_PATH || length + sizeof kSealFileName > sizeof state.seal_file_path) {
     state.seal_file_path[0] = '\0';
     WriteLog("StringToImage -- GetTempPath failed, length(%X) too long for the seal file path",
-             length);
+             static_cast<unsigned>(length));
     return false;
   }
   std::memcpy(state.seal_file_path, folder, length);

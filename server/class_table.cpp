@@ -1,6 +1,7 @@
 #include "server/class_table.h"
 
 #include "document/quor_word_ctrl.h"
+#include "framework/com_object.h"
 #include "framework/module.h"
 #include "server/registration_scripts.h"
 #include "setup/quor_setup_ctrl.h"
@@ -12,9 +13,9 @@ namespace {
 
 // Order matters: it is the order of registration and unregistration.
 ClassEntry g_classes[] = {
-    {&CLSID_QuorFileCtrl, &transfer::QuorFileCtrl::Create, &kQuorFileCtrlScript, nullptr},
-    {&CLSID_QuorWordCtrl, &document::QuorWordCtrl::Create, &kQuorWordCtrlScript, nullptr},
-    {&CLSID_QuorSetupCtrl, &setup::QuorSetupCtrl::Create, &kQuorSetupCtrlScript, nullptr},
+    {&CLSID_QuorFileCtrl, &fw::ComObject<transfer::QuorFileCtrl>::CreateInstance, &kQuorFileCtrlScript, nullptr},
+    {&CLSID_QuorWordCtrl, &fw::ComObject<document::QuorWordCtrl>::CreateInstance, &kQuorWordCtrlScript, nullptr},
+    {&CLSID_QuorSetupCtrl, &fw::ComObject<setup::QuorSetupCtrl>::CreateInstance, &kQuorSetupCtrlScript, nullptr},
 };
 
 }  // namespace
@@ -43,22 +44,24 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) noexcept {
   *out = nullptr;
   for (ClassEntry* entry = ClassTableBegin(); entry != ClassTableEnd(); ++entry) {
     if (!::IsEqualCLSID(*entry->clsid, clsid)) continue;
-    if (!entry->factory) {
+    fw::ClassFactory* factory = entry->factory.load(std::memory_order_acquire);
+    if (!factory) {
       win::ScopedLock lock(fw::Module::Get().object_lock());
-      if (!entry->factory) entry->factory = fw::ClassFactory::Create(entry->create);
+      factory = entry->factory.load(std::memory_order_relaxed);
+      if (!factory) {
+        factory = fw::ClassFactory::Create(entry->create);
+        entry->factory.store(factory, std::memory_order_release);
+      }
     }
-    if (!entry->factory) return E_OUTOFMEMORY;
-    return entry->factory->QueryInterface(iid, out);
+    if (!factory) return E_OUTOFMEMORY;
+    return factory->QueryInterface(iid, out);
   }
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 
 void ReleaseClassObjects() noexcept {
   for (ClassEntry* entry = ClassTableBegin(); entry != ClassTableEnd(); ++entry) {
-    if (entry->factory) {
-      entry->factory->Release();
-      entry->factory = nullptr;
-    }
+    if (fw::ClassFactory* factory = entry->factory.exchange(nullptr)) factory->Release();
   }
 }
 

@@ -2,6 +2,8 @@
 // The one place that knows all three classes: identifier, creation routine, registration.
 #include <windows.h>
 
+#include <atomic>
+
 #include "framework/class_factory.h"
 #include "server/registration.h"
 
@@ -11,7 +13,8 @@ struct ClassEntry {
   const CLSID* clsid;
   fw::CreatorFunc create;
   const RegistrationScript* script;
-  fw::ClassFactory* factory;  // created on first request, kept until unload
+  // Created on first request, kept until unload; read without the lock, so published atomically.
+  std::atomic<fw::ClassFactory*> factory;
 };
 
 ClassEntry* ClassTableBegin() noexcept;

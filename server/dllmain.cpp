@@ -15,10 +15,14 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
   if (reason == DLL_PROCESS_ATTACH) {
     Module::Get().Init(instance, LIBID_TALVEXLib);
     ::DisableThreadLibraryCalls(instance);
-  } else if (reason == DLL_PROCESS_DETACH) {
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    // Only a real FreeLibrary cleans up. At process termination other libraries and apartments
+    // may already be gone, and releasing type information would run their code under the loader
+    // lock; the system takes the memory back anyway.
     ReleaseClassObjects();
     Module::Get().Term();
-    if (!reserved) ReleaseRuntimeThreadData();
+    Module::Destroy();
+    ReleaseRuntimeThreadData();
   }
   return TRUE;
 }

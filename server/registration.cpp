@@ -9,6 +9,7 @@
 #include "win/automation.h"
 #include "win/com_ptr.h"
 #include "win/handles.h"
+#include "win/last_error.h"
 
 namespace talvex::server {
 namespace {
@@ -38,7 +39,7 @@ HRESULT WriteEntry(const RegistryEntry& entry, const char* module_path) {
 HRESULT LoadOwnTypeLibrary(HINSTANCE instance, win::com_ptr<ITypeLib>& library, std::wstring& loaded_from) {
   wchar_t path[MAX_PATH + 1] = {};
   const DWORD length = ::GetModuleFileNameW(instance, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(::GetLastError());
+  if (length == 0 || length >= MAX_PATH) return win::HResultFromLastError();
   HRESULT hr = ::LoadTypeLibEx(path, REGKIND_NONE, library.put());
   if (SUCCEEDED(hr)) {
     loaded_from = path;
@@ -114,7 +115,7 @@ void UnregisterScript(const RegistrationScript& script) noexcept {
 HRESULT GetModulePathForRegistration(HINSTANCE instance, char* path, size_t size) noexcept {
   char long_path[MAX_PATH] = {};
   const DWORD length = ::GetModuleFileNameA(instance, long_path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(::GetLastError());
+  if (length == 0 || length >= MAX_PATH) return win::HResultFromLastError();
   const DWORD short_length = ::GetShortPathNameA(long_path, path, static_cast<DWORD>(size));
   if (short_length == 0 || short_length >= size) {
     if (length >= size) return E_FAIL;

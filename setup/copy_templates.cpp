@@ -22,12 +22,13 @@ void RecordVersion(const char* version) noexcept {
   LONG result = ::RegCreateKeyExA(HKEY_CURRENT_USER, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
                                   nullptr, key.put(), nullptr);
   if (result != ERROR_SUCCESS) {
-    WriteLog("QuorSetupCtrl::CopyTemplates.RegCreateKeyEx result=0x%X", result);
+    WriteLog("QuorSetupCtrl::CopyTemplates.RegCreateKeyEx result=0x%X", static_cast<unsigned>(result));
     return;
   }
   result = ::RegSetValueExA(key.get(), kRecordedVersionValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(version),
                             static_cast<DWORD>(std::strlen(version) + 1));
-  if (result != ERROR_SUCCESS) WriteLog("QuorSetupCtrl::CopyTemplates.RegSetValueEx result=0x%X", result);
+  if (result != ERROR_SUCCESS)
+    WriteLog("QuorSetupCtrl::CopyTemplates.RegSetValueEx result=0x%X", static_cast<unsigned>(result));
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ bool CopyTemplates(const char* version, const char* setupListPath, const char* t
     if (all_copied) RecordVersion(version);
     return true;
   } catch (...) {
-    WriteLog("QuorSetupCtrl::CopyTemplates.catch LastError=0x%X", ::GetLastError());
+    WriteLog("QuorSetupCtrl::CopyTemplates.catch LastError=0x%X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
 }

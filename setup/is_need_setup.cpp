@@ -46,14 +46,16 @@ bool IsNeedSetup(const char* version, const char* setupListPath, const char* tem
       win::unique_hkey key;
       LONG result = ::RegOpenKeyExA(HKEY_CURRENT_USER, kProductKey, 0, KEY_QUERY_VALUE, key.put());
       if (result != ERROR_SUCCESS) {
-        WriteLog("QuorSetupCtrl::IsNeedSetup.RegOpenKeyEx(Software\\Brastel\\Corvina) failed Result=0x%X", result);
+        WriteLog("QuorSetupCtrl::IsNeedSetup.RegOpenKeyEx(Software\\Brastel\\Corvina) failed Result=0x%X",
+                 static_cast<unsigned>(result));
         return false;
       }
       DWORD size = sizeof(recorded);
       result = ::RegQueryValueExA(key.get(), kRecordedVersionValue, nullptr, nullptr,
                                   reinterpret_cast<BYTE*>(recorded), &size);
       if (result != ERROR_SUCCESS) {
-        WriteLog("QuorSetupCtrl::IsNeedSetup.RegQueryValueEx(Templates) failed Result=0x%X", result);
+        WriteLog("QuorSetupCtrl::IsNeedSetup.RegQueryValueEx(Templates) failed Result=0x%X",
+                 static_cast<unsigned>(result));
         return false;
       }
     }
@@ -64,7 +66,7 @@ bool IsNeedSetup(const char* version, const char* setupListPath, const char* tem
     need = AnyTargetMissing(setupListPath, templatesPath);
     return true;
   } catch (...) {
-    WriteLog("QuorSetupCtrl::IsNeedSetup.catch LastError=0x%X", ::GetLastError());
+    WriteLog("QuorSetupCtrl::IsNeedSetup.catch LastError=0x%X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
 }

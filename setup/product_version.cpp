@@ -27,7 +27,8 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
     // A full buffer means the path was cut short.
     const DWORD length = ::GetModuleFileNameA(fw::Module::Get().instance(), module_path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-      WriteLog("QuorSetupCtrl::GetProductVersion.GetModuleFileName failed LastError=0x%X", ::GetLastError());
+      WriteLog("QuorSetupCtrl::GetProductVersion.GetModuleFileName failed LastError=0x%X",
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
 
@@ -35,14 +36,14 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
     const DWORD info_size = win::late::GetFileVersionInfoSizeA(module_path, &handle);
     if (info_size == 0) {
       WriteLog("QuorSetupCtrl::GetProductVersion.GetFileVersionInfoSize failed LastError=0x%X, DllName='%s'",
-               ::GetLastError(), module_path);
+               static_cast<unsigned>(::GetLastError()), module_path);
       return false;
     }
 
     std::vector<unsigned char> block(info_size);
     if (!win::late::GetFileVersionInfoA(module_path, 0, info_size, block.data())) {
       WriteLog("QuorSetupCtrl::GetProductVersion.GetFileVersionInfo failed LastError=0x%X, InfoSize=0x%X",
-               ::GetLastError(), info_size);
+               static_cast<unsigned>(::GetLastError()), static_cast<unsigned>(info_size));
       return false;
     }
 
@@ -51,7 +52,7 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
     if (!win::late::VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &translations, &translations_size) ||
         translations_size < sizeof(Translation)) {
       WriteLog("QuorSetupCtrl::GetProductVersion.VerQueryValue(\\VarFileInfo\\Translation) failed LastError=0x%X",
-               ::GetLastError());
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
     const Translation first = *static_cast<const Translation*>(translations);
@@ -63,7 +64,7 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
     UINT value_size = 0;
     if (!win::late::VerQueryValueA(block.data(), query, &value, &value_size)) {
       WriteLog("QuorSetupCtrl::GetProductVersion.VerQueryValue(%s) failed LastError=0x%X", query,
-               ::GetLastError());
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
 
@@ -76,7 +77,7 @@ bool GetProductVersion(char (&version)[kVersionTextSize]) noexcept {
     version[text_length] = '\0';
     return true;
   } catch (...) {
-    WriteLog("QuorSetupCtrl::GetProductVersion.catch LastError=0x%X", ::GetLastError());
+    WriteLog("QuorSetupCtrl::GetProductVersion.catch LastError=0x%X", static_cast<unsigned>(::GetLastError()));
     return false;
   }
 }

@@ -16,17 +16,17 @@ QuorSetupCtrl::QuorSetupCtrl()
   points_.Add(&property_notify_);
 }
 
-HRESULT QuorSetupCtrl::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
-  return fw::ComObject<QuorSetupCtrl>::CreateInstance(outer, iid, out);
-}
-
 void* QuorSetupCtrl::FindInterface(REFIID iid) noexcept {
-  if (::IsEqualIID(iid, IID_IQuorSetupCtrl) || ::IsEqualIID(iid, IID_IDispatch))
-    return static_cast<IQuorSetupCtrl*>(this);
-  if (::IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
-  if (::IsEqualIID(iid, IID_IProvideClassInfo2) || ::IsEqualIID(iid, IID_IProvideClassInfo))
-    return static_cast<IProvideClassInfo2*>(this);
-  if (::IsEqualIID(iid, IID_IObjectSafety)) return static_cast<IObjectSafety*>(this);
+  using fw::InterfaceOf;
+  static const fw::InterfaceEntry<QuorSetupCtrl> kInterfaces[] = {
+      {&IID_IQuorSetupCtrl, &InterfaceOf<QuorSetupCtrl, IQuorSetupCtrl>},
+      {&IID_IDispatch, &InterfaceOf<QuorSetupCtrl, IQuorSetupCtrl>},
+      {&IID_ISupportErrorInfo, &InterfaceOf<QuorSetupCtrl, ISupportErrorInfo>},
+      {&IID_IProvideClassInfo2, &InterfaceOf<QuorSetupCtrl, IProvideClassInfo2>},
+      {&IID_IProvideClassInfo, &InterfaceOf<QuorSetupCtrl, IProvideClassInfo2>},
+      {&IID_IObjectSafety, &InterfaceOf<QuorSetupCtrl, IObjectSafety>},
+  };
+  if (void* found = fw::FindInTable(this, kInterfaces, iid)) return found;
   return FindControlInterface(iid);
 }
 

@@ -4,6 +4,7 @@
 
 #include "framework/control.h"
 #include "framework/dual_dispatch.h"
+#include "framework/interface_table.h"
 #include "framework/object_safety.h"
 #include "framework/provide_class_info.h"
 #include "framework/support_error_info.h"
@@ -19,7 +20,6 @@ class QuorSetupCtrl : public fw::Control,
                       public fw::ObjectSafety<QuorSetupCtrl> {
  public:
   QuorSetupCtrl();
-  static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
   void* FindInterface(REFIID iid) noexcept;
 
   STDMETHODIMP SetupQuorClient(BSTR SetupList) override;

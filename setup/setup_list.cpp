@@ -52,9 +52,7 @@ SetupList::SetupList(const char* path) {
   Require(document_->put_async(VARIANT_FALSE), "async");
 
   win::ScopedVariant source;
-  source.get()->bstrVal = win::MakeBstr(win::WideFromAnsi(path).c_str()).release();
-  if (!source.get()->bstrVal) throw std::bad_alloc();
-  source.get()->vt = VT_BSTR;
+  if (!source.SetText(win::WideFromAnsi(path).c_str())) throw std::bad_alloc();
   // The parser's own verdict is not consulted: a file it could not read has no root element.
   VARIANT_BOOL loaded = VARIANT_FALSE;
   document_->load(*source.get(), &loaded);

@@ -56,7 +56,8 @@ bool GetTemplatesPathOfVersion(char (&path)[MAX_PATH], int version) noexcept {
         // A short form too long for the buffer fails like a folder that is not there.
         if (length != 0) ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
         path[0] = '\0';
-        WriteLog("QuorSetupCtrl::GetTemplatesPath.GetShortPathName LastError=0x%X", ::GetLastError());
+        WriteLog("QuorSetupCtrl::GetTemplatesPath.GetShortPathName LastError=0x%X",
+                 static_cast<unsigned>(::GetLastError()));
         return false;
       }
       return true;
@@ -67,11 +68,12 @@ bool GetTemplatesPathOfVersion(char (&path)[MAX_PATH], int version) noexcept {
     key.reset();
     if (!win::late::SHGetSpecialFolderPathA(nullptr, path, CSIDL_APPDATA, FALSE)) {
       WriteLog("QuorSetupCtrl::GetTemplatesPath.SHGetSpecialFolderPath(CSIDL_APPDATA) failed LastError=0x%X",
-               ::GetLastError());
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
     if (!::PathAppendA(path, "Microsoft\\Templates")) {
-      WriteLog("QuorSetupCtrl::GetTemplatesPath.PathAppend failed LastError=0x%X", ::GetLastError());
+      WriteLog("QuorSetupCtrl::GetTemplatesPath.PathAppend failed LastError=0x%X",
+               static_cast<unsigned>(::GetLastError()));
       return false;
     }
     return true;

@@ -31,36 +31,40 @@ bool WriteArrayToFile(const char* file_name, const VARIANT& data) {
   LONG lower = 0;
   HRESULT hr = ::SafeArrayGetLBound(array, 1, &lower);
   if (FAILED(hr)) {
-    WriteLog("SaveDataFile -- SafeArrayGetLBound() failed HRESULT = %X", hr);
+    WriteLog("SaveDataFile -- SafeArrayGetLBound() failed HRESULT = %X", static_cast<unsigned>(hr));
     return false;
   }
   LONG upper = 0;
   hr = ::SafeArrayGetUBound(array, 1, &upper);
   if (FAILED(hr)) {
-    WriteLog("SaveDataFile -- SafeArrayGetUBound() failed HRESULT = %X", hr);
+    WriteLog("SaveDataFile -- SafeArrayGetUBound() failed HRESULT = %X", static_cast<unsigned>(hr));
     return false;
   }
-  const DWORD count = static_cast<DWORD>(upper + 1 - lower);
+  // In 64 bits: the span of two 32-bit bounds (an upper bound of 0x7FFFFFFF, a negative lower
+  // bound) does not fit a 32-bit signed value.
+  const DWORD count = static_cast<DWORD>(static_cast<LONGLONG>(upper) + 1 - static_cast<LONGLONG>(lower));
 
   win::SafeArrayDataLock lock(array);
   if (FAILED(lock.result())) {
-    WriteLog("SaveDataFile -- SafeArrayAccessData() failed HRESULT = %X", lock.result());
+    WriteLog("SaveDataFile -- SafeArrayAccessData() failed HRESULT = %X", static_cast<unsigned>(lock.result()));
     return false;
   }
   win::unique_hfile file(
       ::CreateFileA(file_name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
-    WriteLog("SaveDataFile -- CreateFile() failed LastError = %X \n FileName: %s", ::GetLastError(), file_name);
+    WriteLog("SaveDataFile -- CreateFile() failed LastError = %X \n FileName: %s",
+             static_cast<unsigned>(::GetLastError()), file_name);
     return false;
   }
   DWORD written = 0;
   if (!::WriteFile(file.get(), lock.data(), count, &written, nullptr)) {
-    WriteLog("SaveDataFile -- WriteFile() failed LastError = %X \n FileName: %s", ::GetLastError(), file_name);
+    WriteLog("SaveDataFile -- WriteFile() failed LastError = %X \n FileName: %s",
+             static_cast<unsigned>(::GetLastError()), file_name);
     return false;
   }
   if (written != count) {
     WriteLog("SaveDataFile -- WriteFile() failed UpperBounds - LowerBounds (%X) != dwBytesWritten (%X) \n FileName: %s",
-             count, written, file_name);
+             static_cast<unsigned>(count), static_cast<unsigned>(written), file_name);
     return false;
   }
   return true;
@@ -70,14 +74,16 @@ bool ReadFileToArray(const char* file_name, VARIANT* out) {
   win::unique_hfile file(
       ::CreateFileA(file_name, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
-    WriteLog("OpenDataFile -- CreateFile() failed LastError = %X \n FileName: %s", ::GetLastError(), file_name);
+    WriteLog("OpenDataFile -- CreateFile() failed LastError = %X \n FileName: %s",
+             static_cast<unsigned>(::GetLastError()), file_name);
     return false;
   }
   // A failing size query answers 0xFFFFFFFF as the low half, which the upper bound refuses.
   DWORD high = 0;
   const DWORD size = ::GetFileSize(file.get(), &high);
   if (high != 0 || size == 0 || size > kMaxDataFileSize) {
-    WriteLog("OpenDataFile -- GetFileSize() failed FileSize: high : 0X%X , low : 0X%X", high, size);
+    WriteLog("OpenDataFile -- GetFileSize() failed FileSize: high : 0X%X , low : 0X%X", static_cast<unsigned>(high),
+             static_cast<unsigned>(size));
     return false;
   }
   win::unique_safearray array(::SafeArrayCreateVector(VT_UI1, 0, size));
@@ -88,17 +94,18 @@ bool ReadFileToArray(const char* file_name, VARIANT* out) {
   {
     win::SafeArrayDataLock lock(array.get());
     if (FAILED(lock.result())) {
-      WriteLog("OpenDataFile -- SafeArrayAccessData() failed HRESULT = %X", lock.result());
+      WriteLog("OpenDataFile -- SafeArrayAccessData() failed HRESULT = %X", static_cast<unsigned>(lock.result()));
       return false;
     }
     DWORD read = 0;
     if (!::ReadFile(file.get(), lock.data(), size, &read, nullptr)) {
-      WriteLog("OpenDataFile -- ReadFile() failed LastError = %X \n FileName: %s", ::GetLastError(), file_name);
+      WriteLog("OpenDataFile -- ReadFile() failed LastError = %X \n FileName: %s",
+               static_cast<unsigned>(::GetLastError()), file_name);
       return false;
     }
     if (read != size) {
-      WriteLog("OpenDataFile -- ReadFile() dwFileSize (%X) != dwBytesRead (%X) \n FileName: %s", size, read,
-               file_name);
+      WriteLog("OpenDataFile -- ReadFile() dwFileSize (%X) != dwBytesRead (%X) \n FileName: %s",
+               static_cast<unsigned>(size), static_cast<unsigned>(read), file_name);
       return false;
     }
   }
@@ -116,7 +123,7 @@ bool CopyTextToArray(const char* text, VARIANT* out) {
   {
     win::SafeArrayDataLock lock(array.get());
     if (FAILED(lock.result())) {
-      WriteLog("SetDataInfo -- SafeArrayAccessData() failed HRESULT = %X", lock.result());
+      WriteLog("SetDataInfo -- SafeArrayAccessData() failed HRESULT = %X", static_cast<unsigned>(lock.result()));
       return false;
     }
     if (length != 0) std::memcpy(lock.data(), text, length);

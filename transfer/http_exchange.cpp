@@ -95,59 +95,53 @@ long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT*
   // Declared first so that the component is released before COM is uninitialised.
   win::ComApartmentScope com;
   if (FAILED(com.result())) {
-    WriteLog("XMLHttpRequest -- CoInitialize() failed, HRESULT = %X", com.result());
+    WriteLog("XMLHttpRequest -- CoInitialize() failed, HRESULT = %X", static_cast<unsigned>(com.result()));
     return com.result();
   }
   win::com_ptr<IXMLHTTPRequest> request;
   HRESULT hr = CreateRequest(request);
   if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr.CreateInstance() failed, HRESULT = %X", hr);
+    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr.CreateInstance() failed, HRESULT = %X", static_cast<unsigned>(hr));
     return hr;
   }
 
   // Preparing the arguments writes no message when it fails.
   win::unique_bstr method_text = BstrFromAnsi(method);
   win::unique_bstr url_text = BstrFromAnsi(url);
-  win::unique_bstr empty_text = win::MakeBstr(L"");
-  if (!method_text || !url_text || !empty_text) return E_OUTOFMEMORY;
-  VARIANT synchronous;
-  ::VariantInit(&synchronous);
-  synchronous.vt = VT_I2;
-  synchronous.iVal = 0;
-  // Borrowed by both credential arguments; the component copies what it keeps.
-  VARIANT no_credential;
-  ::VariantInit(&no_credential);
-  no_credential.vt = VT_BSTR;
-  no_credential.bstrVal = empty_text.get();
+  win::ScopedVariant synchronous;
+  synchronous.SetShort(0);
+  // Passed as both credential arguments; the component copies what it keeps.
+  win::ScopedVariant no_credential;
+  if (!method_text || !url_text || !no_credential.SetText(L"")) return E_OUTOFMEMORY;
   if (!IsWebUrl(url)) {
     WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = %X \n Method: %s , Server: %s",
-             kUnknownProtocol, method, url ? url : "");
+             static_cast<unsigned>(kUnknownProtocol), method, url ? url : "");
     return kUnknownProtocol;
   }
-  hr = request->open(method_text.get(), url_text.get(), synchronous, no_credential, no_credential);
+  hr = request->open(method_text.get(), url_text.get(), *synchronous.get(), *no_credential.get(), *no_credential.get());
   if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = %X \n Method: %s , Server: %s", hr,
-             method, url);
+    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = %X \n Method: %s , Server: %s",
+             static_cast<unsigned>(hr), method, url);
     return hr;
   }
   // The component takes its own copy of the body; the caller's variant stays as it is.
   hr = request->send(body);
   if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->send() failed, HRESULT = %X \n Method: %s , Server: %s", hr,
-             method, url);
+    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->send() failed, HRESULT = %X \n Method: %s , Server: %s",
+             static_cast<unsigned>(hr), method, url);
     return hr;
   }
   hr = request->get_responseBody(response);
   if (FAILED(hr)) {
     WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() failed, HRESULT = %X \n Method: %s , Server: %s",
-             hr, method, url);
+             static_cast<unsigned>(hr), method, url);
     return hr;
   }
   LONG status = 0;
   hr = request->get_status(&status);
   if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_status() failed, HRESULT = %X \n Method: %s , Server: %s", hr,
-             method, url);
+    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_status() failed, HRESULT = %X \n Method: %s , Server: %s",
+             static_cast<unsigned>(hr), method, url);
     return hr;
   }
   if (status != 200) {
@@ -166,8 +160,8 @@ long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT*
   }
   hr = request->abort();
   if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->abort() failed, HRESULT = %X \n Method: %s , Server: %s", hr,
-             method, url);
+    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->abort() failed, HRESULT = %X \n Method: %s , Server: %s",
+             static_cast<unsigned>(hr), method, url);
     return hr;
   }
   return 0;
@@ -186,11 +180,9 @@ long XMLHttpRequest(const char* method, const char* url, const VARIANT& body, VA
 }
 
 VARIANT NoRequestBody() noexcept {
-  VARIANT missing;
-  ::VariantInit(&missing);
-  missing.vt = VT_ERROR;
-  missing.scode = DISP_E_PARAMNOTFOUND;
-  return missing;
+  win::ScopedVariant missing;
+  missing.SetError(DISP_E_PARAMNOTFOUND);
+  return missing.release();
 }
 
 }  // namespace talvex::transfer

@@ -6,15 +6,14 @@
 
 namespace talvex::transfer {
 
-HRESULT QuorFileCtrl::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
-  return fw::ComObject<QuorFileCtrl>::CreateInstance(outer, iid, out);
-}
-
 void* QuorFileCtrl::FindInterface(REFIID iid) noexcept {
-  if (::IsEqualIID(iid, IID_IQuorFileCtrl) || ::IsEqualIID(iid, IID_IDispatch))
-    return static_cast<IQuorFileCtrl*>(this);
-  if (::IsEqualIID(iid, IID_ISupportErrorInfo)) return static_cast<ISupportErrorInfo*>(this);
-  return nullptr;
+  using fw::InterfaceOf;
+  static const fw::InterfaceEntry<QuorFileCtrl> kInterfaces[] = {
+      {&IID_IQuorFileCtrl, &InterfaceOf<QuorFileCtrl, IQuorFileCtrl>},
+      {&IID_IDispatch, &InterfaceOf<QuorFileCtrl, IQuorFileCtrl>},
+      {&IID_ISupportErrorInfo, &InterfaceOf<QuorFileCtrl, ISupportErrorInfo>},
+  };
+  return fw::FindInTable(this, kInterfaces, iid);
 }
 
 STDMETHODIMP QuorFileCtrl::DownloadFile(BSTR ServerFile, BSTR LocalFile) {

@@ -5,6 +5,7 @@
 
 #include "framework/com_object.h"
 #include "framework/dual_dispatch.h"
+#include "framework/interface_table.h"
 #include "framework/support_error_info.h"
 #include "policy/site_policy.h"
 #include "seal/seal_sign.h"
@@ -16,7 +17,6 @@ class QuorFileCtrl : public fw::ObjectRoot,
                      public fw::DualDispatch<IQuorFileCtrl, &IID_IQuorFileCtrl>,
                      public fw::SupportErrorInfo<&IID_IQuorFileCtrl> {
  public:
-  static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
   void* FindInterface(REFIID iid) noexcept;
 
   STDMETHODIMP DownloadFile(BSTR ServerFile, BSTR LocalFile) override;

@@ -66,7 +66,7 @@ HRESULT SaveUrlAs(const char* url, const char* suggested_name) {
   }
   const DWORD error = calls.extended_error();
   if (error == 0) return S_OK;  // cancelled
-  WriteLog("SaveFileDialog -- GetSaveFileName failed Error = 0x%X", error);
+  WriteLog("SaveFileDialog -- GetSaveFileName failed Error = 0x%X", static_cast<unsigned>(error));
   return E_UNEXPECTED;
 }
 

@@ -24,7 +24,7 @@ using unique_bstr = unique_any<traits::Bstr>;
 using unique_safearray = unique_any<traits::SafeArray>;
 
 // A BSTR copied from a wide string; null when the copy could not be made.
-inline unique_bstr MakeBstr(const wchar_t* text) { return unique_bstr(::SysAllocString(text)); }
+inline unique_bstr MakeBstr(const wchar_t* text) noexcept { return unique_bstr(::SysAllocString(text)); }
 
 class ScopedVariant {
  public:
@@ -43,6 +43,42 @@ class ScopedVariant {
   VARIANT* put() noexcept {
     reset();
     return &value_;
+  }
+
+  // Typed setters: what was held is cleared first.
+  void SetShort(SHORT value) noexcept {
+    reset();
+    value_.vt = VT_I2;
+    value_.iVal = value;
+  }
+  void SetError(SCODE code) noexcept {
+    reset();
+    value_.vt = VT_ERROR;
+    value_.scode = code;
+  }
+  // Takes the string over; an empty owner leaves the variant empty and answers false.
+  bool SetBstr(unique_bstr text) noexcept {
+    reset();
+    if (!text) return false;
+    value_.vt = VT_BSTR;
+    value_.bstrVal = text.release();
+    return true;
+  }
+  // A copy of `text`; false when it could not be made.
+  bool SetText(const wchar_t* text) noexcept { return SetBstr(MakeBstr(text)); }
+  // Takes the array over as an array of `element`.
+  bool SetArray(VARTYPE element, unique_safearray array) noexcept {
+    reset();
+    if (!array) return false;
+    value_.vt = static_cast<VARTYPE>(VT_ARRAY | element);
+    value_.parray = array.release();
+    return true;
+  }
+  // Hands the value over to the caller, who clears it; the owner is left empty.
+  VARIANT release() noexcept {
+    VARIANT value = value_;
+    ::VariantInit(&value_);
+    return value;
   }
 
  private:

@@ -36,6 +36,11 @@ class com_ptr {
   }
   // Adopts a reference the caller already owns.
   void attach(T* p) noexcept {
+    if (p == p_) {
+      // The caller hands over a second reference to what is held already.
+      if (p) p->Release();
+      return;
+    }
     reset();
     p_ = p;
   }
@@ -50,7 +55,12 @@ class com_ptr {
   }
   void** put_void() noexcept { return reinterpret_cast<void**>(put()); }
 
-  // QueryInterface into another owner.
+  // QueryInterface into another owner, asking for U's own IID, so the two cannot disagree.
+  template <typename U>
+  HRESULT query(com_ptr<U>& out) const noexcept {
+    return query(__uuidof(U), out);
+  }
+  // For interfaces whose headers declare no IID for __uuidof.
   template <typename U>
   HRESULT query(REFIID iid, com_ptr<U>& out) const noexcept {
     if (!p_) return E_POINTER;

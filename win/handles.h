@@ -7,9 +7,11 @@
 namespace talvex::win {
 
 namespace traits {
+// Some calls answer INVALID_HANDLE_VALUE, others null, for "no file": neither is closed.
 struct File {
   using type = HANDLE;
   static type invalid() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool is_empty(type h) noexcept { return h == INVALID_HANDLE_VALUE || h == nullptr; }
   static void close(type h) noexcept { ::CloseHandle(h); }
 };
 struct Handle {

@@ -3,20 +3,9 @@
 // that means "nothing held" and the call that gives the handle back.
 #include <windows.h>
 
+#include "win/last_error.h"
+
 namespace talvex::win {
-
-// Failure messages report GetLastError() after the fact, so clean-up on the way out must not
-// overwrite it.
-class LastErrorKeeper {
- public:
-  LastErrorKeeper() noexcept : error_(::GetLastError()) {}
-  ~LastErrorKeeper() { ::SetLastError(error_); }
-  LastErrorKeeper(const LastErrorKeeper&) = delete;
-  LastErrorKeeper& operator=(const LastErrorKeeper&) = delete;
-
- private:
-  DWORD error_;
-};
 
 template <typename Traits>
 class unique_any {
@@ -36,10 +25,12 @@ class unique_any {
   unique_any& operator=(const unique_any&) = delete;
 
   value_type get() const noexcept { return value_; }
-  bool is_valid() const noexcept { return value_ != Traits::invalid(); }
+  bool is_valid() const noexcept { return !IsEmpty(value_); }
   explicit operator bool() const noexcept { return is_valid(); }
 
+  // Taking over the value already held is a no-op: closing it first would leave a dead handle.
   void reset(value_type value = Traits::invalid()) noexcept {
+    if (value == value_) return;
     if (is_valid()) {
       LastErrorKeeper keep;
       Traits::close(value_);
@@ -58,6 +49,18 @@ class unique_any {
   }
 
  private:
+  // A kind may know a second value that holds nothing (a file handle: null besides
+  // INVALID_HANDLE_VALUE).
+  template <typename T>
+  static auto IsEmptyOf(value_type value, int) noexcept -> decltype(T::is_empty(value)) {
+    return T::is_empty(value);
+  }
+  template <typename T>
+  static bool IsEmptyOf(value_type value, long) noexcept {
+    return value == T::invalid();
+  }
+  static bool IsEmpty(value_type value) noexcept { return IsEmptyOf<Traits>(value, 0); }
+
   value_type value_;
 };
 

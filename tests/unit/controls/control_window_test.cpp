@@ -83,6 +83,47 @@ TEST_F(ControlWindowTest, FailedCreationLeavesNoHandOverBehind) {
   EXPECT_EQ(handler.messages.front(), UINT(WM_NCCREATE));
 }
 
+// A window created in between, by a hook that runs before the first window's first message, takes
+// its own owner, and the first window still reaches its own.
+struct NestedCreation {
+  HWND parent = nullptr;
+  RecordingHandler handler;
+  ControlWindow window{handler};
+  bool done = false;
+};
+NestedCreation* g_nested = nullptr;
+
+LRESULT CALLBACK CreateAnotherOnCreate(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND && g_nested && !g_nested->done) {
+    g_nested->done = true;
+    g_nested->window.Create(g_nested->parent, RECT{20, 0, 30, 10});
+  }
+  return ::CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+TEST_F(ControlWindowTest, WindowCreatedInBetweenTakesItsOwnOwner) {
+  NestedCreation nested;
+  nested.parent = parent_.get();
+  g_nested = &nested;
+  HHOOK hook = ::SetWindowsHookExW(WH_CBT, &CreateAnotherOnCreate, nullptr, ::GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  RecordingHandler handler;
+  ControlWindow window(handler);
+  const HWND created = window.Create(parent_.get(), RECT{0, 0, 10, 10});
+  ::UnhookWindowsHookEx(hook);
+  g_nested = nullptr;
+  ASSERT_TRUE(nested.done) << "the hook ran";
+  ASSERT_TRUE(created);
+  ASSERT_TRUE(nested.window.get());
+  EXPECT_NE(created, nested.window.get());
+  for (HWND seen : handler.windows) EXPECT_EQ(seen, created);
+  for (HWND seen : nested.handler.windows) EXPECT_EQ(seen, nested.window.get());
+  ASSERT_FALSE(handler.messages.empty());
+  EXPECT_EQ(handler.messages.front(), UINT(WM_NCCREATE));
+  ASSERT_FALSE(nested.handler.messages.empty());
+  EXPECT_EQ(nested.handler.messages.front(), UINT(WM_NCCREATE));
+}
+
 TEST_F(ControlWindowTest, DetachedDestructionCallsNoHandler) {
   RecordingHandler handler;
   HWND created = nullptr;

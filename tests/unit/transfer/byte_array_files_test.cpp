@@ -37,6 +37,8 @@ TEST_F(ByteArrayFiles, SaveWritesExactlyTheArrayBytes) {
       {"no elements", std::string(), 0},
       {"binary bytes", BinarySample(), 0},
       {"lower bound 5, upper bound 9", "12345", 5},
+      {"upper bound at the largest LONG", "12345", 0x7FFFFFFB},
+      {"negative lower bound", "123", -1},
   };
   for (const Case& c : cases) {
     const std::string path = NewPath("save");
