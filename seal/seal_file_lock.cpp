@@ -33,13 +33,13 @@ SealFileLock::SealFileLock(const char* sealFilePath) noexcept {
   MutexName(sealFilePath, name);
   mutex_.reset(::CreateMutexA(nullptr, FALSE, name));
   if (!mutex_) {
-    WriteLog("StringToImage -- CreateMutex failed, LastError = %X", ::GetLastError());
+    WriteLog("StringToImage -- CreateMutex failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
     return;
   }
   hold_.emplace(mutex_.get(), kWaitMs);
   if (!hold_->held())
-    WriteLog("StringToImage -- WaitForSingleObject failed, Result = %X, LastError = %X", hold_->wait_result(),
-             ::GetLastError());
+    WriteLog("StringToImage -- WaitForSingleObject failed, Result = %X, LastError = %X",
+             static_cast<unsigned>(hold_->wait_result()), static_cast<unsigned>(::GetLastError()));
 }
 
 }  // namespace talvex::seal

@@ -38,7 +38,7 @@ SaveDialogCalls& SaveDialogPlatform() noexcept {
 
 HRESULT SaveUrlAs(const char* url, const char* suggested_name) {
   if (suggested_name && std::strlen(suggested_name) > kLongestSuggestion) {
-    WriteLog("SaveFileDialog -- GetSaveFileName failed Error = 0x%X", kNameDoesNotFit);
+    WriteLog("SaveFileDialog -- GetSaveFileName failed Error = 0x%X", static_cast<unsigned>(kNameDoesNotFit));
     return E_UNEXPECTED;
   }
   const HWND owner = ::GetActiveWindow();

@@ -275,7 +275,9 @@ TEST_F(DocumentRoundTrip, LocalPathsAtTheirExactLimitAreFetchedAndOneByteMoreIsR
       EXPECT_EQ(FixtureRequests(world_.property_name()).size(), 1u);
       // The URL-file build starts the word processor with it; this platform's shell cannot open a
       // document of that length through an association.
-      if (!IsSpreadsheetVariant()) EXPECT_TRUE(world_.WaitForStandIn(1, 30000));
+      if (!IsSpreadsheetVariant()) {
+        EXPECT_TRUE(world_.WaitForStandIn(1, 30000));
+      }
     } else {
       EXPECT_EQ(hr, E_UNEXPECTED);
       EXPECT_TRUE(requests.empty());

@@ -84,7 +84,9 @@ TEST_F(HttpExchange, EveryStatusButTwoHundredFailsWithThatStatus) {
     const VARIANT sent = std::string(c.method) == "POST" ? *body.get() : NoRequestBody();
     EXPECT_EQ(XMLHttpRequest(c.method, url.c_str(), sent, response.get()), c.status) << c.path;
     // The error page is handed over too; the caller frees it.
-    if (response.type() != VT_EMPTY) EXPECT_EQ(ArrayBytes(*response.get()), c.body) << c.path;
+    if (response.type() != VT_EMPTY) {
+      EXPECT_EQ(ArrayBytes(*response.get()), c.body) << c.path;
+    }
     expected.push_back(StatusMessage(c.status, c.method, url));
   }
   EXPECT_EQ(Logged(), expected);
