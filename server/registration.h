@@ -35,6 +35,8 @@ void UnregisterScript(const RegistrationScript& script) noexcept;
 HRESULT GetModulePathForRegistration(HINSTANCE instance, char* path, size_t size) noexcept;
 
 HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept;
+// While the other bitness still registers the library, only this bitness's platform entry goes;
+// the Interface keys, which both use, stay until the last one unregisters.
 void UnregisterTypeLibrary(HINSTANCE instance) noexcept;
 
 }  // namespace talvex::server
