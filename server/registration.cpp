@@ -3,6 +3,7 @@
 #include <oleauto.h>
 #include <shlwapi.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -59,6 +60,14 @@ HRESULT LoadOwnTypeLibrary(HINSTANCE instance, win::com_ptr<ITypeLib>& library, 
 constexpr char kClassKeyPrefix[] = "CLSID\\";
 constexpr size_t kClsidTextLength = 38;  // {xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx}
 
+// The registry view of the other bitness.
+constexpr REGSAM kOtherView = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+
+bool KeyExists(const std::string& key, REGSAM view) {
+  win::unique_hkey found;
+  return ::RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ | view, found.put()) == ERROR_SUCCESS;
+}
+
 // Keys under CLSID are per registry view (32-bit and 64-bit); the others (the ProgIDs) are not.
 bool IsSharedByViews(const RegistryEntry& entry) {
   return std::strncmp(entry.key, "CLSID", 5) != 0 || (entry.key[5] != '\0' && entry.key[5] != '\\');
@@ -74,14 +83,63 @@ bool OtherViewRegistersClass(const RegistrationScript& script) noexcept try {
       continue;
     const std::string server =
         std::string(key, sizeof(kClassKeyPrefix) - 1 + kClsidTextLength) + "\\InprocServer32";
-    const REGSAM other_view = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
-    win::unique_hkey found;
-    return ::RegOpenKeyExA(HKEY_CLASSES_ROOT, server.c_str(), 0, KEY_READ | other_view, found.put()) ==
-           ERROR_SUCCESS;
+    return KeyExists(server, kOtherView);
   }
   return false;
 } catch (...) {
   return true;  // unsure: keeping a ProgID is the lesser harm
+}
+
+// Both bitnesses register one type library: the Interface keys and the version key are theirs
+// together, the platform subkey ("win32" / "win64") is each one's own.
+constexpr char kWin32[] = "win32";
+constexpr char kWin64[] = "win64";
+
+std::string TypeLibVersionKey(const TLIBATTR& attr) {
+  wchar_t guid[kClsidTextLength + 1] = {};
+  if (::StringFromGUID2(attr.guid, guid, static_cast<int>(kClsidTextLength + 1)) == 0) return std::string();
+  std::string key("TypeLib\\");
+  for (const wchar_t* c = guid; *c; ++c) key += static_cast<char>(*c);  // hex digits, braces, dashes
+  return key + "\\" + std::to_string(attr.wMajorVerNum) + "." + std::to_string(attr.wMinorVerNum);
+}
+
+// "<lcid in hex>\\<platform>", as the platform's registration names it.
+std::string PlatformSubkey(const TLIBATTR& attr, const char* platform) {
+  char lcid[16] = {};
+  std::snprintf(lcid, sizeof(lcid), "%lx", static_cast<unsigned long>(attr.lcid));
+  return std::string(lcid) + "\\" + platform;
+}
+
+// The other bitness's entry, in its own view or in this one where the views share the key.
+bool OtherBitnessRegistersTypeLib(const std::string& version_key, const TLIBATTR& attr) {
+  const char* other = attr.syskind == SYS_WIN64 ? kWin32 : kWin64;
+  const std::string entry = version_key + "\\" + PlatformSubkey(attr, other);
+  return KeyExists(entry, kOtherView) || KeyExists(entry, 0);
+}
+
+// Takes away this bitness's platform subkey and, once nothing but the shared values' keys is left
+// in this view, the version key; the Interface keys stay for the other bitness.
+void RemoveOwnTypeLibEntry(const std::string& version_key, const TLIBATTR& attr) {
+  const std::string lcid_key = PlatformSubkey(attr, attr.syskind == SYS_WIN64 ? kWin64 : kWin32);
+  win::unique_hkey version;
+  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, version_key.c_str(), 0, KEY_READ | KEY_WRITE, version.put()) !=
+      ERROR_SUCCESS)
+    return;
+  ::RegDeleteKeyA(version.get(), lcid_key.c_str());
+  ::RegDeleteKeyA(version.get(), lcid_key.substr(0, lcid_key.find('\\')).c_str());  // only when empty
+  char name[64] = {};
+  for (DWORD index = 0;; ++index) {
+    DWORD length = sizeof(name);
+    const LONG result = ::RegEnumKeyExA(version.get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (result == ERROR_NO_MORE_ITEMS) break;
+    if (result != ERROR_SUCCESS) return;
+    if (::lstrcmpiA(name, "FLAGS") != 0 && ::lstrcmpiA(name, "HELPDIR") != 0) return;
+  }
+  ::RegDeleteKeyA(version.get(), "FLAGS");
+  ::RegDeleteKeyA(version.get(), "HELPDIR");
+  version.reset();
+  ::RegDeleteKeyA(HKEY_CLASSES_ROOT, version_key.c_str());
+  ::RegDeleteKeyA(HKEY_CLASSES_ROOT, version_key.substr(0, version_key.rfind('\\')).c_str());  // only when empty
 }
 
 }  // namespace
@@ -160,6 +218,13 @@ void UnregisterTypeLibrary(HINSTANCE instance, TypeLibraryScope scope) noexcept 
     if (FAILED(library->GetLibAttr(&attributes)) || !attributes) return;
     const TLIBATTR attr = *attributes;
     library->ReleaseTLibAttr(attributes);
+    // The platform's unregistration takes the Interface keys from both views even while the
+    // other bitness still registers the library.
+    const std::string version_key = TypeLibVersionKey(attr);
+    if (!version_key.empty() && OtherBitnessRegistersTypeLib(version_key, attr)) {
+      RemoveOwnTypeLibEntry(version_key, attr);
+      return;
+    }
     using UnRegisterTypeLibFunc = HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, SYSKIND);
     win::unique_hmodule oleaut(::LoadLibraryA("oleaut32.dll"));
     if (!oleaut) return;

@@ -39,6 +39,8 @@ HRESULT GetModulePathForRegistration(HINSTANCE instance, char* path, size_t size
 enum class TypeLibraryScope { kMachine, kUser };
 
 HRESULT RegisterTypeLibrary(HINSTANCE instance, TypeLibraryScope scope = TypeLibraryScope::kMachine) noexcept;
+// While the other bitness still registers the library, only this bitness's platform entry goes;
+// the Interface keys, which both use, stay until the last one unregisters.
 void UnregisterTypeLibrary(HINSTANCE instance, TypeLibraryScope scope = TypeLibraryScope::kMachine) noexcept;
 
 }  // namespace talvex::server
