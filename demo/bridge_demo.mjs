@@ -21,8 +21,7 @@ let passed = false;
 try {
   step(`setup: prefix ${world.prefix}, Talvex.dll registered, "winword.exe" is the stand-in word processor`);
   step(`setup: policy AllowedSites = ${world.allowedSites.join("; ")}`);
-  const worker = await world.workerOf(EXTENSION_ID);
-  const patterns = await worker.evaluate(() => self.talvexRelayReady);
+  const patterns = await world.relayPatterns();
   step(`browser: extension ${EXTENSION_ID} loaded; its relay is injected on ${patterns.join(", ")}`);
 
   const page = await world.browser.newPage();

@@ -32,8 +32,7 @@ const world = await startBridgeWorld({ build, source, fixturePort, arch,
 const { browser, pageOrigin, pagePort, work, driveC, fixture, fixtureRequests, store, workerOf } = world;
 const watchdog = setTimeout(() => { console.log("FAIL the browser test ran out of time"); process.exit(1); }, 240000);
 try {
-  const worker = await workerOf(EXTENSION_ID);
-  const patterns = await worker.evaluate(() => self.talvexRelayReady);
+  const patterns = await world.relayPatterns();
   check(JSON.stringify(patterns) === JSON.stringify(["http://127.0.0.1/*"]), "relay registered for the policy's origins: " + JSON.stringify(patterns));
 
   const page = await browser.newPage();

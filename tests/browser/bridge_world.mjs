@@ -113,10 +113,27 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
       (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`), { timeout: 60000 });
     return target.worker();
   };
+  // The content script is registered once the host has named the policy's origins. The worker may
+  // be evaluated before its script has run, or replaced while the extension installs, so this asks
+  // again within a generous bound.
+  const relayPatterns = async () => {
+    const until = Date.now() + 90000;
+    for (;;) {
+      try {
+        const worker = await workerOf(EXTENSION_ID);
+        return await worker.evaluate(() => new Promise((resolve) => {
+          const look = () => (self.talvexRelayReady ? resolve(self.talvexRelayReady) : setTimeout(look, 50));
+          look();
+        }));
+      } catch (e) {
+        if (Date.now() > until) throw e;
+      }
+    }
+  };
   const fixtureRequests = async (contains) =>
     (await fetch(fixture(`/_requests?contains=${encodeURIComponent(contains)}`))).json();
   const store = (file, bytes) => fetch(fixture(`/_store/${file}`), { method: "POST", body: bytes });
   const hostErrors = () => { try { return fs.readFileSync(hostStderr, "utf8").trim(); } catch (e) { return ""; } };
   return { browser, arch, prefix, work, pagePort, pageOrigin, allowedSites, hostExe,
-           driveC, fixture, fixtureRequests, store, workerOf, hostErrors, close };
+           driveC, fixture, fixtureRequests, store, workerOf, relayPatterns, hostErrors, close };
 }
