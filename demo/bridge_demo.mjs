@@ -34,11 +34,13 @@ try {
   const documentUrl = world.fixture("/file/demo-document.doc?id=7");
   const propertyUrl = world.fixture("/file/demo-property.xml?id=7");
   step(`page: QuorWordCtrl.OpenDocument("${documentUrl}", "${propertyUrl}") through ${world.hostExe}`);
+  // The fixture server also saw the first part's requests: only the new ones are shown.
+  const sample = async () => [...await world.fixtureRequests("/file/demo-"), ...await world.fixtureRequests(returned)];
+  const before = new Set((await sample()).map((r) => r.path));
   const t0 = Date.now();
   const event = await page.evaluate((d, p) => runRoundTrip(d, p, 90000), documentUrl, propertyUrl);
-  for (const r of [...await world.fixtureRequests("demo-document.doc"), ...await world.fixtureRequests("demo-property.xml"),
-                   ...await world.fixtureRequests(returned)])
-    step(`server: ${r.method} ${r.path} (${r.length} bytes)`);
+  for (const r of (await sample()).filter((r) => !before.has(r.path)))
+    step(`server: ${r.method} ${r.path}` + (r.method === "POST" ? ` <- ${r.length} bytes sent back` : ""));
   step(`page: ${event} arrived ${Date.now() - t0} ms after the call`);
   const shot = path.join(world.work, "roundtrip.png");
   await page.screenshot({ path: shot });

@@ -49,6 +49,8 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     "/talvex-bridge.js": [path.join(source, "bridge/page/talvex-bridge.js"), "application/javascript"],
   };
   const pageServer = http.createServer((req, res) => {
+    // No icon: answered empty rather than as a missing page in the browser's console.
+    if (req.url === "/favicon.ico") { res.writeHead(204); res.end(); return; }
     const page = pages[req.url.split("?")[0]];
     if (!page) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { "Content-Type": page[1] });
