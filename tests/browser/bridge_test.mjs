@@ -26,6 +26,12 @@ check(built.name === "com.brastel.talvex" && built.type === "stdio" && /(^|\\)Ta
       JSON.stringify(built.allowed_origins) === JSON.stringify([`chrome-extension://${keyId}/`]),
       "the built host manifest names the host beside it and only the extension: " + JSON.stringify(built));
 
+// The host and library of the architecture asked for, from their PE headers' machine field.
+const machineOf = (file) => { const b = fs.readFileSync(file); return b.readUInt16LE(b.readUInt32LE(0x3c) + 4); };
+const machine = { x86: 0x14c, x64: 0x8664 }[arch];
+check(machineOf(path.join(build, "bridge", "TalvexBridge.exe")) === machine && machineOf(path.join(build, "url", "Talvex.dll")) === machine,
+      `the host and the library are ${arch} programs`);
+
 const uploadMark = `browser-upload-${process.pid}`;
 const world = await startBridgeWorld({ build, source, fixturePort, arch,
                                        uploadUrl: `http://127.0.0.1:${fixturePort}/echo?${uploadMark}` });
