@@ -22,6 +22,22 @@ ClassEntry g_classes[] = {
 ClassEntry* ClassTableBegin() noexcept { return g_classes; }
 ClassEntry* ClassTableEnd() noexcept { return g_classes + sizeof(g_classes) / sizeof(g_classes[0]); }
 
+HRESULT RegisterClasses(HINSTANCE instance, TypeLibraryScope scope) noexcept {
+  char module_path[MAX_PATH] = {};
+  HRESULT hr = GetModulePathForRegistration(instance, module_path, sizeof(module_path));
+  if (FAILED(hr)) return hr;
+  for (ClassEntry* entry = ClassTableBegin(); entry != ClassTableEnd(); ++entry) {
+    hr = RegisterScript(*entry->script, module_path);
+    if (FAILED(hr)) return hr;
+  }
+  return RegisterTypeLibrary(instance, scope);
+}
+
+void UnregisterClasses(HINSTANCE instance, TypeLibraryScope scope) noexcept {
+  for (ClassEntry* entry = ClassTableBegin(); entry != ClassTableEnd(); ++entry) UnregisterScript(*entry->script);
+  UnregisterTypeLibrary(instance, scope);
+}
+
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) noexcept {
   if (!out) return E_POINTER;
   *out = nullptr;

@@ -17,6 +17,11 @@ struct ClassEntry {
 ClassEntry* ClassTableBegin() noexcept;
 ClassEntry* ClassTableEnd() noexcept;
 
+// Every class's keys and the type library, for the machine or (under a redirected
+// HKEY_CLASSES_ROOT) for the current user.
+HRESULT RegisterClasses(HINSTANCE instance, TypeLibraryScope scope) noexcept;
+void UnregisterClasses(HINSTANCE instance, TypeLibraryScope scope) noexcept;
+
 HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) noexcept;
 void ReleaseClassObjects() noexcept;
 

@@ -1,4 +1,4 @@
-// The library's entry point and its four exports.
+// The library's entry point and four of its exports (DllInstall lives in per_user_install.cpp).
 #include <windows.h>
 #include <objbase.h>
 
@@ -30,18 +30,10 @@ extern "C" HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** o
 }
 
 extern "C" HRESULT WINAPI DllRegisterServer() {
-  char module_path[MAX_PATH] = {};
-  HRESULT hr = GetModulePathForRegistration(Module::Get().instance(), module_path, sizeof(module_path));
-  if (FAILED(hr)) return hr;
-  for (ClassEntry* entry = ClassTableBegin(); entry != ClassTableEnd(); ++entry) {
-    hr = RegisterScript(*entry->script, module_path);
-    if (FAILED(hr)) return hr;
-  }
-  return RegisterTypeLibrary(Module::Get().instance());
+  return RegisterClasses(Module::Get().instance(), TypeLibraryScope::kMachine);
 }
 
 extern "C" HRESULT WINAPI DllUnregisterServer() {
-  for (ClassEntry* entry = ClassTableBegin(); entry != ClassTableEnd(); ++entry) UnregisterScript(*entry->script);
-  UnregisterTypeLibrary(Module::Get().instance());
+  UnregisterClasses(Module::Get().instance(), TypeLibraryScope::kMachine);
   return S_OK;
 }

@@ -123,7 +123,7 @@ HRESULT GetModulePathForRegistration(HINSTANCE instance, char* path, size_t size
   return S_OK;
 }
 
-HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept {
+HRESULT RegisterTypeLibrary(HINSTANCE instance, TypeLibraryScope scope) noexcept {
   try {
     win::com_ptr<ITypeLib> library;
     std::wstring loaded_from;
@@ -135,13 +135,22 @@ HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept {
     win::unique_bstr location(::SysAllocString(loaded_from.c_str()));
     win::unique_bstr help(::SysAllocString(help_folder.c_str()));
     if (!location || !help) return E_OUTOFMEMORY;
+    if (scope == TypeLibraryScope::kUser) {
+      // Older systems lack the per-user call; there the redirected HKEY_CLASSES_ROOT serves.
+      using RegisterForUserFunc = HRESULT(WINAPI*)(ITypeLib*, OLECHAR*, OLECHAR*);
+      win::unique_hmodule oleaut(::LoadLibraryA("oleaut32.dll"));
+      auto register_for_user = oleaut ? reinterpret_cast<RegisterForUserFunc>(reinterpret_cast<void*>(
+                                            ::GetProcAddress(oleaut.get(), "RegisterTypeLibForUser")))
+                                      : nullptr;
+      if (register_for_user) return register_for_user(library.get(), location.get(), help.get());
+    }
     return ::RegisterTypeLib(library.get(), location.get(), help.get());
   } catch (...) {
     return E_OUTOFMEMORY;
   }
 }
 
-void UnregisterTypeLibrary(HINSTANCE instance) noexcept {
+void UnregisterTypeLibrary(HINSTANCE instance, TypeLibraryScope scope) noexcept {
   try {
     win::com_ptr<ITypeLib> library;
     std::wstring loaded_from;
@@ -153,8 +162,12 @@ void UnregisterTypeLibrary(HINSTANCE instance) noexcept {
     using UnRegisterTypeLibFunc = HRESULT(WINAPI*)(REFGUID, WORD, WORD, LCID, SYSKIND);
     win::unique_hmodule oleaut(::LoadLibraryA("oleaut32.dll"));
     if (!oleaut) return;
-    auto unregister = reinterpret_cast<UnRegisterTypeLibFunc>(
-        reinterpret_cast<void*>(::GetProcAddress(oleaut.get(), "UnRegisterTypeLib")));
+    auto unregister = reinterpret_cast<UnRegisterTypeLibFunc>(reinterpret_cast<void*>(::GetProcAddress(
+        oleaut.get(), scope == TypeLibraryScope::kUser ? "UnRegisterTypeLibForUser" : "UnRegisterTypeLib")));
+    if (!unregister && scope == TypeLibraryScope::kUser) {
+      unregister = reinterpret_cast<UnRegisterTypeLibFunc>(
+          reinterpret_cast<void*>(::GetProcAddress(oleaut.get(), "UnRegisterTypeLib")));
+    }
     if (unregister) unregister(attr.guid, attr.wMajorVerNum, attr.wMinorVerNum, attr.lcid, attr.syskind);
   } catch (...) {
   }

@@ -34,7 +34,11 @@ void UnregisterScript(const RegistrationScript& script) noexcept;
 // The library file's path in short form, as the registration writes it.
 HRESULT GetModulePathForRegistration(HINSTANCE instance, char* path, size_t size) noexcept;
 
-HRESULT RegisterTypeLibrary(HINSTANCE instance) noexcept;
-void UnregisterTypeLibrary(HINSTANCE instance) noexcept;
+// Where the type library is registered: for the machine, or for the current user only (the
+// platform's per-user calls, looked up at run time).
+enum class TypeLibraryScope { kMachine, kUser };
+
+HRESULT RegisterTypeLibrary(HINSTANCE instance, TypeLibraryScope scope = TypeLibraryScope::kMachine) noexcept;
+void UnregisterTypeLibrary(HINSTANCE instance, TypeLibraryScope scope = TypeLibraryScope::kMachine) noexcept;
 
 }  // namespace talvex::server

@@ -106,4 +106,25 @@ class SelectObjectScope {
   HGDIOBJ previous_;
 };
 
+// Redirects a predefined key (HKEY_CLASSES_ROOT) of this process to another key for the owner's
+// lifetime; the platform keeps its own copy of the target handle.
+class PredefinedKeyOverride {
+ public:
+  PredefinedKeyOverride(HKEY predefined, HKEY target) noexcept
+      : predefined_(predefined), result_(::RegOverridePredefKey(predefined, target)) {}
+  ~PredefinedKeyOverride() {
+    if (result_ == ERROR_SUCCESS) {
+      LastErrorKeeper keep;
+      ::RegOverridePredefKey(predefined_, nullptr);
+    }
+  }
+  PredefinedKeyOverride(const PredefinedKeyOverride&) = delete;
+  PredefinedKeyOverride& operator=(const PredefinedKeyOverride&) = delete;
+  LONG result() const noexcept { return result_; }
+
+ private:
+  HKEY predefined_;
+  LONG result_;
+};
+
 }  // namespace talvex::win

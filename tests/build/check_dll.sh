@@ -1,5 +1,5 @@
 #!/bin/sh
-# The DLL imports system DLLs only and exports exactly the four entry points by plain name.
+# The DLL imports system DLLs only and exports exactly the five entry points by plain name.
 set -eu
 dll=$1
 arch=${2:-x86}
@@ -16,7 +16,7 @@ for i in $imports; do
   case " $allowed " in *" $i "*) ;; *) echo "FAIL: imports $i"; status=1 ;; esac
 done
 exports=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[[ 0-9]*\] //p' | sort | tr '\n' ' ')
-[ "$exports" = "DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer " ] || {
+[ "$exports" = "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer " ] || {
   echo "FAIL: exports are: $exports"; status=1; }
 echo "imports: $(echo $imports)"
 echo "size: $(wc -c < "$dll") bytes"

@@ -1,6 +1,6 @@
 // Self-registration of the DLL in a prefix where nothing else registers it: the exact keys and
 // values of the three classes, the removal rules, the type library's registration, the module path
-// in short form and a path with a single quote. Every test leaves the prefix unregistered.
+// in short form, a path with a single quote, and the per-user registration of DllInstall. Every test leaves the prefix unregistered.
 #include <windows.h>
 #include <oleauto.h>
 
@@ -149,11 +149,13 @@ class ServerDll {
     register_ = reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(module_.get(), "DllRegisterServer")));
     unregister_ =
         reinterpret_cast<Entry>(reinterpret_cast<void*>(::GetProcAddress(module_.get(), "DllUnregisterServer")));
-    return register_ && unregister_;
+    install_ = reinterpret_cast<InstallEntry>(reinterpret_cast<void*>(::GetProcAddress(module_.get(), "DllInstall")));
+    return register_ && unregister_ && install_;
   }
   bool loaded() const { return register_ != nullptr; }
   HRESULT Register() const { return register_(); }
   HRESULT Unregister() const { return unregister_(); }
+  HRESULT Install(bool install, const wchar_t* command_line) const { return install_(install, command_line); }
   // The file the process loaded, as GetModuleFileName names it.
   std::string LongPath() const {
     char path[MAX_PATH] = {};
@@ -168,9 +170,11 @@ class ServerDll {
 
  private:
   using Entry = HRESULT(WINAPI*)();
+  using InstallEntry = HRESULT(WINAPI*)(BOOL, LPCWSTR);
   unique_hmodule module_;
   Entry register_ = nullptr;
   Entry unregister_ = nullptr;
+  InstallEntry install_ = nullptr;
 };
 
 // Named after the area, so that ctest -R registration selects these tests.
@@ -180,10 +184,12 @@ class registration : public ::testing::Test {
     ASSERT_TRUE(dll_.Load(talvex::test::EnvOr("TALVEX_DLL", "Talvex.dll")));
     // Another test of this prefix may have stopped half-way; start from nothing registered.
     ASSERT_EQ(dll_.Unregister(), S_OK);
+    ASSERT_EQ(dll_.Install(false, L"user"), S_OK);
   }
   void TearDown() override {
     if (dll_.loaded()) {
       EXPECT_EQ(dll_.Unregister(), S_OK);
+      EXPECT_EQ(dll_.Install(false, L"user"), S_OK);
     }
   }
 
@@ -316,6 +322,71 @@ TEST_F(registration, Regsvr32RegistersAndUnregisters) {
   ExpectClassTree(dll_.ShortPath());
   ExpectTypeLibraryRegistered(dll_.LongPath());
   ASSERT_EQ(RunAndWait("regsvr32.exe /u /s \"" + dll + "\""), 0u);
+  ExpectNothingRegistered();
+}
+
+}  // namespace
+
+namespace {
+
+// The classes of the current user and of the machine, each opened on its own (Wine's
+// HKEY_CLASSES_ROOT shows the machine's alone).
+struct ClassesKeys {
+  unique_hkey user;
+  unique_hkey machine;
+  ClassesKeys() {
+    ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes", 0, nullptr, 0, KEY_READ, nullptr, user.put(), nullptr);
+    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Classes", 0, KEY_READ, machine.put());
+  }
+};
+
+void ExpectNoneBelow(HKEY parent, const char* where) {
+  for (const std::string& root : AllRoots()) EXPECT_FALSE(talvex::test::KeyExists(parent, root)) << where << root;
+}
+
+TEST_F(registration, PerUserWritesTheMachineKeysUnderTheUsersClassesAndRemovesThemAll) {
+  ClassesKeys classes;
+  ASSERT_TRUE(classes.user && classes.machine);
+  ASSERT_EQ(dll_.Install(true, L"user"), S_OK);
+  const RegistryTree user = talvex::test::ReadTree(classes.user.get(), AllRoots());
+  ExpectNoneBelow(classes.machine.get(), "per-user registration wrote to the machine: ");
+
+  // The process's HKEY_CLASSES_ROOT is the machine's again: the machine registration lands there.
+  ASSERT_EQ(dll_.Register(), S_OK);
+  const RegistryTree machine = talvex::test::ReadTree(classes.machine.get(), AllRoots());
+  const std::string differences = TreeDifferences(machine, user);
+  EXPECT_TRUE(differences.empty()) << "per user against per machine:\n" << differences;
+  EXPECT_EQ(TreeDifferences(user, talvex::test::ReadTree(classes.user.get(), AllRoots())), "");
+  ASSERT_EQ(dll_.Unregister(), S_OK);
+  EXPECT_EQ(TreeDifferences(user, talvex::test::ReadTree(classes.user.get(), AllRoots())), "")
+      << "machine unregistration touched the user's classes";
+
+  EXPECT_EQ(dll_.Install(false, L"user"), S_OK);
+  ExpectNoneBelow(classes.user.get(), "left in the user's classes: ");
+  ExpectNothingRegistered();
+  EXPECT_EQ(dll_.Install(false, L"USER"), S_OK) << "a second removal, any case";
+}
+
+TEST_F(registration, PerUserThroughRegsvr32AndOtherCommandLines) {
+  ClassesKeys classes;
+  ASSERT_TRUE(classes.user && classes.machine);
+  const std::string dll = talvex::test::EnvOr("TALVEX_DLL", "Talvex.dll");
+  ASSERT_EQ(RunAndWait("regsvr32.exe /s /n /i:user \"" + dll + "\""), 0u);
+  const RegistryTree user = talvex::test::ReadTree(classes.user.get(), AllRoots());
+  EXPECT_EQ(user.count(ClassKey(kClasses[0]) + "\\InprocServer32|"), 1u);
+  EXPECT_EQ(user.count(std::string("TypeLib\\") + kLibId + "\\1.0\\0\\" +
+                       talvex::test::kTypeLibraryPlatformSubkey + "|"),
+            1u);
+  ExpectNoneBelow(classes.machine.get(), "regsvr32 /n /i:user wrote to the machine: ");
+  ASSERT_EQ(RunAndWait("regsvr32.exe /s /u /n /i:user \"" + dll + "\""), 0u);
+  ExpectNoneBelow(classes.user.get(), "left in the user's classes: ");
+
+  // No command line means the machine, as DllRegisterServer; anything else is refused untouched.
+  EXPECT_EQ(dll_.Install(true, L"machine"), E_INVALIDARG);
+  EXPECT_EQ(dll_.Install(true, nullptr), S_OK);
+  ExpectClassTree(dll_.ShortPath());
+  ExpectNoneBelow(classes.user.get(), "machine registration wrote to the user's classes: ");
+  EXPECT_EQ(dll_.Install(false, L""), S_OK);
   ExpectNothingRegistered();
 }
 

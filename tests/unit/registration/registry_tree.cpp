@@ -42,9 +42,11 @@ void ReadKey(HKEY parent, const std::string& path, const std::string& name, Regi
 
 }  // namespace
 
-RegistryTree ReadClassesTree(const std::vector<std::string>& roots) {
+RegistryTree ReadClassesTree(const std::vector<std::string>& roots) { return ReadTree(HKEY_CLASSES_ROOT, roots); }
+
+RegistryTree ReadTree(HKEY parent, const std::vector<std::string>& roots) {
   RegistryTree tree;
-  for (const std::string& root : roots) ReadKey(HKEY_CLASSES_ROOT, root, root, tree);
+  for (const std::string& root : roots) ReadKey(parent, root, root, tree);
   return tree;
 }
 
@@ -71,9 +73,11 @@ std::string TreeDifferences(const RegistryTree& expected, const RegistryTree& ac
   return lines;
 }
 
-bool ClassesKeyExists(const std::string& key) {
+bool ClassesKeyExists(const std::string& key) { return KeyExists(HKEY_CLASSES_ROOT, key); }
+
+bool KeyExists(HKEY parent, const std::string& key) {
   win::unique_hkey opened;
-  return ::RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
+  return ::RegOpenKeyExA(parent, key.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
 }
 
 }  // namespace talvex::test

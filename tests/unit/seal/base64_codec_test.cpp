@@ -66,7 +66,9 @@ const DecodeCase kDecodeCases[] = {
     {"pad inside a short final group counts as a value", "TQ=", std::string("M\0", 2)},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, SealBase64Decode, testing::ValuesIn(kDecodeCases));
+// Named by position: the printed parameter holds pointers, which differ between the listing process and the run.
+INSTANTIATE_TEST_SUITE_P(Table, SealBase64Decode, testing::ValuesIn(kDecodeCases),
+                         [](const testing::TestParamInfo<DecodeCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(SealBase64Codec, EncodesGroupsWithPads) {
   EXPECT_EQ(Encoded("M"), "TQ==");

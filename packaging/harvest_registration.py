@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""Turns what self-registration wrote in a clean prefix into the package's Registry rows: a WiX
+fragment with the component group TalvexRegistration. The module's paths become the file's
+formatted references, so the installed keys read as those of regsvr32 from the install folder."""
+import argparse
+import os
+import sys
+import uuid
+from xml.sax.saxutils import quoteattr
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import reg_export  # noqa: E402
+
+WOW_NODE = "WOW6432NODE\\"
+NAMESPACE = uuid.UUID("6f1c7e0a-3d4b-4c59-9a57-2b8e4f0d9c11")
+TYPELIB_FLAG_HAS_DISK_IMAGE = 8
+
+
+def classify(key, arch):
+    """("shared" or "view", the key as the package writes it), or None for a row to leave out.
+    Shared are the keys that both registry views share: the ProgIDs and the type library's name
+    and flags. They go into one component with the same GUID in every package, so removing one
+    architecture leaves them to the other. The rest (class keys, interfaces, the library's
+    win32/win64 path and help folder) belongs to the architecture's view; a 64-bit registration
+    also writes the interfaces into the 32-bit view (Wow6432Node), and so does its package."""
+    upper = key.upper()
+    in_wow = upper.startswith(WOW_NODE)
+    bare_upper = upper[len(WOW_NODE):] if in_wow else upper
+    if in_wow and bare_upper.startswith("TYPELIB\\"):
+        return None  # the type library key is one in both views; the export shows it twice
+    if not bare_upper.startswith(("CLSID\\", "INTERFACE\\", "TYPELIB\\")):
+        return "shared", key
+    if bare_upper.startswith("TYPELIB\\") and (key.count("\\") == 2 or bare_upper.endswith("\\FLAGS")):
+        return "shared", canonical(key)
+    return "view", key
+
+
+def canonical(key):
+    """The key with its first part in one spelling (the loader writes "Typelib" or "TypeLib")."""
+    first, _, rest = key.partition("\\")
+    spelled = {"TYPELIB": "TypeLib", "INTERFACE": "Interface", "CLSID": "CLSID"}.get(first.upper(), first)
+    return spelled + "\\" + rest if rest else spelled
+
+
+def formatted(text):
+    """MSI formatted text: brackets escaped, a leading # kept as text."""
+    text = text.replace("[", "\x00").replace("]", "[\\]]").replace("\x00", "[\\[]")
+    return "#" + text if text.startswith("#") else text
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--before", required=True)
+    parser.add_argument("--after", required=True)
+    parser.add_argument("--module", required=True, help="the DLL's long path in the clean prefix")
+    parser.add_argument("--arch", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    tree = reg_export.added(reg_export.read(args.before), reg_export.read(args.after))
+    if not tree:
+        sys.exit("harvest: registration wrote nothing")
+    module = args.module
+    folder = module.rsplit("\\", 1)[0]
+    short = None
+    for key, values in tree.items():
+        if key.lower().endswith("\\inprocserver32") and values.get(""):
+            short = values[""]
+    if not short:
+        sys.exit("harvest: no InprocServer32 path")
+
+    def data_of(key, data):
+        if data.startswith("<raw>"):
+            sys.exit("harvest: %s holds a value that is not a string: %s" % (key, data))
+        if key.lower().endswith("\\flags") and data.isdigit():
+            # Wine's loader marks every library read from a file; the library's own flags are written.
+            return str(int(data) & ~TYPELIB_FLAG_HAS_DISK_IMAGE)
+        out = formatted(data)
+        for path, reference in ((module, "[#TalvexDll]"), (short, "[!TalvexDll]")):
+            out = out.replace(formatted(path), reference)
+        if data == folder:
+            out = "[INSTALLDIR]"
+        return out
+
+    groups = {"shared": [], "view": []}
+    kept = {k: classify(k, args.arch) for k in tree}
+    for _, key in sorted((place[1].lower(), k) for k, place in kept.items() if place):
+        group, written_as = kept[key]
+        rows = groups[group]
+        # A key that holds nothing is made and removed by a row of its own; the others come and go
+        # with their values (the installer removes keys that its removals leave empty).
+        if not tree[key] and not any(k.lower().startswith(key.lower() + "\\") for k in tree):
+            rows.append('<RegistryValue Root="HKCR" Key=%s Name="*" Type="string" Value="" />' % quoteattr(written_as))
+        for name, data in sorted(tree[key].items()):
+            name_attr = ' Name=%s' % quoteattr(name) if name else ""
+            rows.append('<RegistryValue Root="HKCR" Key=%s%s Type="string" Value=%s />'
+                        % (quoteattr(written_as), name_attr, quoteattr(data_of(key, data))))
+
+    with open(args.out, "w", encoding="utf-8") as out:
+        out.write('<?xml version="1.0" encoding="utf-8"?>\n')
+        out.write("<!-- Generated by packaging/harvest_registration.py from a clean prefix; do not edit. -->\n")
+        out.write('<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">\n  <Fragment>\n')
+        out.write('    <DirectoryRef Id="INSTALLDIR">\n')
+        names = []
+        for group, rows in groups.items():
+            if not rows:
+                continue
+            name = "shared-names" if group == "shared" else "classes-" + args.arch
+            guid = str(uuid.uuid5(NAMESPACE, "Talvex/" + name)).upper()
+            key_path = next(i for i, row in enumerate(rows) if 'Name="*"' not in row)
+            rows[key_path] = rows[key_path].replace(" />", ' KeyPath="yes" />', 1)
+            names.append(name.replace("-", "_"))
+            # The shared rows are keys that both views share on Windows; each package writes them
+            # through its own view (Wine keeps a 32-bit copy of its own below Wow6432Node).
+            win64 = "yes" if args.arch == "x64" else "no"
+            out.write('      <Component Id="%s" Guid="%s" Win64="%s">\n' % (names[-1], guid, win64))
+            for row in rows:
+                out.write("        %s\n" % row)
+            out.write("      </Component>\n")
+        out.write('    </DirectoryRef>\n    <ComponentGroup Id="TalvexRegistration">\n')
+        for name in names:
+            out.write('      <ComponentRef Id="%s" />\n' % name)
+        out.write("    </ComponentGroup>\n  </Fragment>\n</Wix>\n")
+
+
+if __name__ == "__main__":
+    main()
