@@ -26,6 +26,8 @@ declare -A upgrade_code=([x86]=8B3F6C21-5D0E-4A77-9E41-6C2D0B9A7F10 [x64]=3E9A1D
 declare -A file_guid=([x86]=0F6E2B94-7A13-4C85-8D29-5B1E3A7C9D40 [x64]=6A2D8C15-3B47-4E9F-A061-D7C3B5E18F73)
 declare -A program_files=([x86]=ProgramFilesFolder [x64]=ProgramFiles64Folder)
 declare -A win64=([x86]=no [x64]=yes)
+declare -A bridge_guid=([x86]=C4A1E7D2-58B3-4F6A-9C20-1D7E3B5A8F91 [x64]=7D3B9E60-A2C4-4B18-8F57-E06C1A4D2B35)
+declare -A policy_guid=([x86]=2E8F5A31-C6D7-4093-B14E-8A5C7F0D3E62 [x64]=9B6C2D84-1E5F-4A7B-83D0-F4A29E6C1B07)
 
 # The DLL's architecture, from the machine field of its PE header.
 dll_arch() {
@@ -83,6 +85,12 @@ for variant in "${variants[@]}"; do
   harvest "$work/Talvex.dll" "$work"
   # The fragments of the package: generated ones, each adding one component group to the feature.
   fragments=(registration.wxs)
+  # The browser bridge, where the build has it: the host and its manifest, beside the DLL.
+  if [ -f "$build/bridge/TalvexBridge.exe" ]; then
+    cp "$build/bridge/TalvexBridge.exe" "$build/bridge/com.brastel.talvex.json" "$here/bridge.wxs" "$work/"
+    bash "$here/sign.sh" "$work/TalvexBridge.exe"
+    fragments+=(bridge.wxs)
+  fi
   {
     echo '<?xml version="1.0" encoding="utf-8"?>'
     echo '<Include>'
@@ -101,9 +109,18 @@ for variant in "${variants[@]}"; do
     -D UpgradeCode="${upgrade_code[$arch]}" -D FileComponentGuid="${file_guid[$arch]}" \
     -D ProgramFiles="${program_files[$arch]}" -D Win64="${win64[$arch]}" \
     -D DllSource=Talvex.dll -D FeatureRefs=feature-refs.wxi \
+    -D BridgeHostGuid="${bridge_guid[$arch]}" -D SitePolicyGuid="${policy_guid[$arch]}" \
     product.wxs "${fragments[@]}")
   # wixl leaves the file's version empty; the installer compares it when it replaces files.
   msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$version', \`Language\` = '1033' WHERE \`File\` = 'TalvexDll'"
+  if [[ " ${fragments[*]} " == *" bridge.wxs "* ]]; then
+    # The policy component only with ALLOWEDSITES; true also while removing, or Wine's installer
+    # skips a component whose condition is false and leaves the value behind.
+    msibuild "$msi" -q "UPDATE \`Component\` SET \`Condition\` = 'ALLOWEDSITES OR REMOVE~=\"ALL\"' WHERE \`Component\` = 'SitePolicy'"
+    # A public property given on the command line reaches the elevated install only when secure.
+    secure=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^SecureCustomProperties\t//p')
+    msibuild "$msi" -q "UPDATE \`Property\` SET \`Value\` = '${secure:+$secure;}ALLOWEDSITES' WHERE \`Property\` = 'SecureCustomProperties'"
+  fi
   bash "$here/sign.sh" "$msi"
   echo "build-packages: $msi ($(wc -c <"$msi") bytes, version $version)"
 done

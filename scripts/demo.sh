@@ -3,6 +3,7 @@
 # classes as a page sees them, then runs the document round trip step by step: the project's test
 # container as the page, the loopback web server with a sample document and property file, and
 # the stand-in word processor that sends the document back and signals that the user finished.
+# Then the same round trip from a page in headless Chromium, through the extension and the bridge.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TALVEX_BUILD_DIR:-$root/build}
@@ -26,4 +27,13 @@ for variant in url sheet; do
   echo "-- document round trip"
   run "$build/demo/$variant/roundtrip_demo.exe" || status=1
 done
+
+echo
+echo "== browser bridge: the same round trip from a page in headless Chromium"
+if [ -d "$root/tests/browser/node_modules/puppeteer-core" ]; then
+  timeout 300 node "$root/demo/bridge_demo.mjs" "$build" "$root" </dev/null || status=1
+else
+  echo "puppeteer-core is missing: run scripts/install-deps.sh"
+  status=1
+fi
 exit $status

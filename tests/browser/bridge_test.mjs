@@ -1,104 +1,44 @@
 // The bridge in a real browser: Debian's Chromium, headless, with the Talvex extension and the
 // native host run through Wine in a prefix of this test's own (the site policy it sets is machine
-// wide). Usage: node bridge_test.mjs <build dir> <source dir>; TALVEX_HTTP_PORT names the fixture
-// web server.
-import { execFileSync } from "node:child_process";
+// wide). Usage: node bridge_test.mjs <build dir> <source dir> [x86|x64]; TALVEX_HTTP_PORT names the
+// fixture web server.
 import { createHash } from "node:crypto";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
-import puppeteer from "puppeteer-core";
+import { EXTENSION_ID, OTHER_ID, extensionIdOf, startBridgeWorld } from "./bridge_world.mjs";
 
-const [build, source] = process.argv.slice(2);
+const [build, source, arch = "x86"] = process.argv.slice(2);
 const fixturePort = process.env.TALVEX_HTTP_PORT;
-const EXTENSION_ID = "bjbmingofdmbmmndkgffmknckhncmmod";
-const OTHER_ID = "jbchniokmicokfnbkbjnaecocppdjkdo";
-const HOST = "com.brastel.talvex";
 const E_ACCESSDENIED = -2147024891, DISP_E_UNKNOWNNAME = -2147352570, DISP_E_BADPARAMCOUNT = -2147352562,
       DISP_E_TYPEMISMATCH = -2147352571, E_INVALIDARG = -2147024809;
 
-const work = path.join(build, "tests", "browser");
-const prefix = path.join(build, "wine", "browser");
-const wineEnv = { ...process.env, WINEPREFIX: prefix, WINEARCH: "win32", WINEDEBUG: "-all",
-                  WINEDLLOVERRIDES: "mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d" };
-const winPath = (p) => "Z:" + p.replace(/\//g, "\\");
-const wine = (...args) => execFileSync("wine", args, { env: wineEnv, stdio: ["ignore", "pipe", "pipe"], timeout: 120000 });
-const driveC = (p) => path.join(prefix, "drive_c", p);
 let failures = 0;
 function check(ok, what) {
   console.log((ok ? "ok   " : "FAIL ") + what);
   if (!ok) failures++;
 }
-const fixture = (p) => `http://127.0.0.1:${fixturePort}${p}`;
-async function fixtureRequests(contains) {
-  const r = await fetch(fixture(`/_requests?contains=${encodeURIComponent(contains)}`));
-  return r.json();
-}
-async function store(name, bytes) {
-  await fetch(fixture(`/_store/${name}`), { method: "POST", body: bytes });
-}
 
-// --- the page server: the test page and the shim, from another origin than the fixture server
-const pages = {
-  "/roundtrip.html": [path.join(source, "tests/browser/roundtrip.html"), "text/html"],
-  "/talvex-bridge.js": [path.join(source, "bridge/page/talvex-bridge.js"), "application/javascript"],
-};
-const pageServer = http.createServer((req, res) => {
-  const page = pages[req.url.split("?")[0]];
-  if (!page) { res.writeHead(404); res.end(); return; }
-  res.writeHead(200, { "Content-Type": page[1] });
-  res.end(fs.readFileSync(page[0]));
-});
-await new Promise((r) => pageServer.listen(0, "127.0.0.1", r));
-const pagePort = pageServer.address().port;
-const pageOrigin = `http://127.0.0.1:${pagePort}`;
+// The ID the host manifest names must be the one the extension's key gives.
+const keyId = extensionIdOf(path.join(source, "bridge", "extension", "manifest.json"));
+check(keyId === EXTENSION_ID, `the extension's key gives the ID the host serves (${keyId})`);
+const built = JSON.parse(fs.readFileSync(path.join(build, "bridge", "com.brastel.talvex.json"), "utf8"));
+check(built.name === "com.brastel.talvex" && built.type === "stdio" && /(^|\\)TalvexBridge\.exe$/.test(built.path) &&
+      JSON.stringify(built.allowed_origins) === JSON.stringify([`chrome-extension://${keyId}/`]),
+      "the built host manifest names the host beside it and only the extension: " + JSON.stringify(built));
 
-// --- a prefix of its own, with the library registered, the policy and the stand-in word processor
-fs.rmSync(prefix, { recursive: true, force: true });
-fs.mkdirSync(work, { recursive: true });
-fs.rmSync(path.join(work, "host-stderr.txt"), { force: true });
-execFileSync("wineboot", ["-i"], { env: wineEnv, stdio: "ignore", timeout: 180000 });
-execFileSync("wineserver", ["-w"], { env: wineEnv, stdio: "ignore" });
-wine("regsvr32", "/s", winPath(path.join(build, "url", "Talvex.dll")));
-wine("reg", "add", "HKLM\\Software\\Policies\\Brastel\\Corvina", "/v", "AllowedSites", "/t", "REG_MULTI_SZ",
-     "/d", `${pageOrigin}\\0http://127.0.0.1:${fixturePort}`, "/f");
-wine("reg", "add", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\winword.exe", "/ve", "/d",
-     winPath(path.join(build, "tests", "standin", "winword.exe")), "/f");
-fs.mkdirSync(driveC("standin"), { recursive: true });
-fs.mkdirSync(driveC("browser"), { recursive: true });
+// The host and library of the architecture asked for, from their PE headers' machine field.
+const machineOf = (file) => { const b = fs.readFileSync(file); return b.readUInt16LE(b.readUInt32LE(0x3c) + 4); };
+const machine = { x86: 0x14c, x64: 0x8664 }[arch];
+check(machineOf(path.join(build, "bridge", "TalvexBridge.exe")) === machine && machineOf(path.join(build, "url", "Talvex.dll")) === machine,
+      `the host and the library are ${arch} programs`);
+
 const uploadMark = `browser-upload-${process.pid}`;
-fs.writeFileSync(driveC("standin/script.txt"), `upload=${fixture("/echo?" + uploadMark)}\r\nsignal=finish\r\n`);
-
-// --- the browser, with the native host registered for this profile only
-const profile = path.join(work, "profile");
-fs.rmSync(profile, { recursive: true, force: true });
-fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
-const launcher = path.join(work, "talvex-bridge-host.sh");
-fs.writeFileSync(launcher, `#!/bin/sh
-export WINEPREFIX='${prefix}' WINEARCH=win32 WINEDEBUG=-all DISPLAY='${process.env.DISPLAY || ""}'
-exec wine '${path.join(build, "bridge", "TalvexBridge.exe")}' "\$@" 2>>'${path.join(work, "host-stderr.txt")}'
-`, { mode: 0o755 });
-fs.writeFileSync(path.join(profile, "NativeMessagingHosts", HOST + ".json"), JSON.stringify({
-  name: HOST, description: "Talvex bridge", path: launcher, type: "stdio",
-  allowed_origins: [`chrome-extension://${EXTENSION_ID}/`],
-}));
-const extension = path.join(source, "bridge", "extension");
-const other = path.join(source, "tests", "browser", "other_extension");
-const browser = await puppeteer.launch({
-  executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile, pipe: true,
-  args: ["--no-sandbox", "--no-first-run", `--disable-extensions-except=${extension},${other}`,
-         `--load-extension=${extension},${other}`],
-  ignoreDefaultArgs: ["--disable-extensions"], protocolTimeout: 120000,
-});
+const world = await startBridgeWorld({ build, source, fixturePort, arch,
+                                       uploadUrl: `http://127.0.0.1:${fixturePort}/echo?${uploadMark}` });
+const { browser, pageOrigin, pagePort, work, driveC, fixture, fixtureRequests, store, workerOf } = world;
 const watchdog = setTimeout(() => { console.log("FAIL the browser test ran out of time"); process.exit(1); }, 240000);
 try {
-  const workerOf = async (id) => {
-    const target = await browser.waitForTarget(
-      (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`), { timeout: 60000 });
-    return target.worker();
-  };
-  const worker = await workerOf(EXTENSION_ID);
-  const patterns = await worker.evaluate(() => self.talvexRelayReady);
+  const patterns = await world.relayPatterns();
   check(JSON.stringify(patterns) === JSON.stringify(["http://127.0.0.1/*"]), "relay registered for the policy's origins: " + JSON.stringify(patterns));
 
   const page = await browser.newPage();
@@ -177,10 +117,8 @@ try {
   failures++;
 } finally {
   clearTimeout(watchdog);
-  await browser.close().catch(() => {});
-  pageServer.close();
-  try { execFileSync("wineserver", ["-k"], { env: wineEnv, stdio: "ignore" }); } catch (e) { /* already gone */ }
-  try { console.log("host stderr: " + fs.readFileSync(path.join(work, "host-stderr.txt"), "utf8").trim()); } catch (e) { /* none */ }
+  await world.close();
+  console.log("host stderr: " + world.hostErrors());
 }
 console.log(failures ? `bridge test: ${failures} failure(s)` : "TALVEX-BROWSER-PASSED");
 process.exit(failures ? 1 : 0);

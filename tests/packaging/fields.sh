@@ -28,7 +28,7 @@ for key in CompanyName LegalCopyright ProductName ProductVersion; do
   [ -n "$value" ] && [ "$value" != "<none>" ] || fail "version resource lacks $key"
 done
 file_version=$(sed -n 's/^FileVersion=//p' <<<"$strings" | tr -d ' ' | tr ',' '.')
-table=$(msiinfo export "$msi" File | tr -d '\r' | tail -1)
+table=$(msiinfo export "$msi" File | tr -d '\r' | grep "^TalvexDll	")
 [ "$(cut -f5 <<<"$table")" = "$file_version" ] || fail "File table version \"$(cut -f5 <<<"$table")\", file $file_version"
 properties=$(msiinfo export "$msi" Property | tr -d '\r')
 for property in Manufacturer ARPHELPLINK ProductVersion UpgradeCode; do
