@@ -158,6 +158,20 @@ talvex_keep_prefix() {
   )
 }
 
+# A benchmark program, built as the 32-bit test programs are; the caller adds includes, sources,
+# libraries and the output.
+talvex_bench_cxx() {
+  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -static "$@"
+}
+
+# Runs a benchmark script again under an X server of its own (the script checks TALVEX_IN_XVFB).
+talvex_bench_in_xvfb() {
+  local script=$1
+  shift
+  export TALVEX_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$script" "$@"
+}
+
 # A prefix of its own for an on-demand benchmark: <out>/wine/url with the build's URL-file DLL
 # (copied to <out>/url) registered; exports WINEPREFIX.
 talvex_bench_prefix() {

@@ -6,16 +6,16 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=${BENCH_DIR:-$root/build/bench-base64}
 mkdir -p "$out"
+source "$root/scripts/wine-env.sh"
 sources=("$root/bench/base64/base64_bench.cpp" "$root"/seal/base64_*.cpp)
 
 g++ -std=c++17 -O2 -DNDEBUG -I"$root" "${sources[@]}" -o "$out/base64_bench"
-i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -static "${sources[@]}" -lcrypt32 \
+talvex_bench_cxx -I"$root" "${sources[@]}" -lcrypt32 \
     -o "$out/base64_bench.exe"
 
 echo "== native ($(uname -m))"
 "$out/base64_bench"
 
-source "$root/scripts/wine-env.sh"
 talvex_wine_env "$out"
 export WINEPREFIX="$out/wine"
 trap 'wineserver -k 2>/dev/null || true' EXIT

@@ -13,10 +13,9 @@ mkdir -p "$out"
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
   source "$root/scripts/wine-env.sh"
   talvex_build "$root" "$build" >/dev/null
-  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -static \
+  talvex_bench_cxx -I"$root" \
     "$root/bench/first_use/first_use_bench.cpp" -lole32 -loleaut32 -luuid -o "$out/first_use_bench.exe"
-  export TALVEX_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/bench/first_use/run.sh" "$@"
+  talvex_bench_in_xvfb "$root/bench/first_use/run.sh" "$@"
 fi
 
 source "$root/scripts/wine-env.sh"

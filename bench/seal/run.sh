@@ -9,11 +9,11 @@ out=${BENCH_DIR:-$root/build/bench-seal}
 mkdir -p "$out"
 
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
-  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -static \
+  source "$root/scripts/wine-env.sh"
+  talvex_bench_cxx -I"$root" \
     "$root/bench/seal/seal_bench.cpp" "$root"/seal/*.cpp "$root/server/log.cpp" "$root/win/ansi_text.cpp" "$root/win/file_range_lock.cpp" \
     -lgdi32 -luser32 -loleaut32 -lcrypt32 -lpsapi -o "$out/seal_bench.exe"
-  export TALVEX_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+  talvex_bench_in_xvfb "$root/bench/seal/run.sh" "$@"
 fi
 
 source "$root/scripts/wine-env.sh"

@@ -18,7 +18,7 @@ mkdir -p "$out"
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
   source "$root/scripts/wine-env.sh"
   talvex_build "$root" "$build" >/dev/null
-  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -I"$build/generated/url" -static \
+  talvex_bench_cxx -I"$root" -I"$build/generated/url" \
     "$root/bench/setup/setup_bench.cpp" "$build/generated/url/talvex_i.c" \
     -lole32 -loleaut32 -luuid -lshlwapi -o "$out/setup_bench.exe"
   if [ -n "$baseline" ]; then
@@ -29,8 +29,7 @@ if [ -z "${TALVEX_IN_XVFB:-}" ]; then
           -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS=url -DTALVEX_TESTS=OFF >/dev/null
     cmake --build "$out/baseline-build" -j"${TALVEX_JOBS:-4}" >/dev/null
   fi
-  export TALVEX_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/bench/setup/run.sh" "$@"
+  talvex_bench_in_xvfb "$root/bench/setup/run.sh" "$@"
 fi
 
 source "$root/scripts/wine-env.sh"

@@ -17,14 +17,13 @@ mkdir -p "$out"
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
   source "$root/scripts/wine-env.sh"
   talvex_build "$root" "$build" >/dev/null
-  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -I"$build/generated/url" -static \
+  talvex_bench_cxx -I"$root" -I"$build/generated/url" \
     "$root/bench/soak/soak.cpp" "$root/tests/containers/controls/test_site.cpp" \
     "$root/tests/containers/controls/control_helpers.cpp" "$root/tests/support/com_scope.cpp" \
     "$root/tests/support/test_env.cpp" "$root/tests/support/files.cpp" "$root/tests/support/http_client.cpp" \
     "$build/generated/url/talvex_i.c" -lole32 -loleaut32 -luuid -lws2_32 -ladvapi32 -lgdi32 -luser32 \
     -o "$out/soak.exe"
-  export TALVEX_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/bench/soak/run.sh" "$@"
+  talvex_bench_in_xvfb "$root/bench/soak/run.sh" "$@"
 fi
 
 source "$root/scripts/wine-env.sh"

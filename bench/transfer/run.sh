@@ -16,10 +16,9 @@ mkdir -p "$out"
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
   source "$root/scripts/wine-env.sh"
   talvex_build "$root" "$build" >/dev/null
-  i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" -static "$root/bench/transfer/transfer_bench.cpp" \
+  talvex_bench_cxx -I"$root" "$root/bench/transfer/transfer_bench.cpp" \
     -lole32 -loleaut32 -luuid -lpsapi -o "$out/transfer_bench.exe"
-  export TALVEX_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$root/bench/transfer/run.sh" "$@"
+  talvex_bench_in_xvfb "$root/bench/transfer/run.sh" "$@"
 fi
 
 source "$root/scripts/wine-env.sh"
