@@ -1,6 +1,9 @@
 // TalvexBridge.exe: the native-messaging host that lets a page in a browser without ActiveX use
-// Talvex's classes through the browser extension. Frames are read on a reader thread and run on
-// this thread, an STA with a message loop, as a page's thread would be.
+// Talvex's classes through the browser extension. A reader thread takes frames from the pipe into
+// a bounded queue; this thread, an STA with a message loop as a page's thread would be, runs them
+// one at a time from its top-level loop only. The reader wakes it through a message-only window:
+// a dialog's modal loop dispatches that message (where it would drop a thread message) and leaves
+// the frame queued, so no call starts inside another and none is lost.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -10,41 +13,104 @@
 #include <memory>
 #include <string>
 
+#include "bridge/host/frame_queue.h"
 #include "bridge/host/framing.h"
+#include "bridge/host/request_id.h"
 #include "bridge/host/session.h"
 
 namespace {
 
+using talvex::bridge::FrameQueue;
 using talvex::bridge::FrameResult;
+using talvex::bridge::InboundFrame;
 
-constexpr UINT kFrameMessage = WM_APP + 1;     // lParam: a std::string* to run
-constexpr UINT kOversizeMessage = WM_APP + 2;  // a request that was dropped
-constexpr UINT kEndMessage = WM_APP + 3;       // the browser closed the pipe
+constexpr UINT kWakeMessage = WM_APP + 1;
+const wchar_t kWakeWindowClass[] = L"TalvexBridgeWake";
+// Read-ahead while a call runs: a few frames of the largest size at most.
+constexpr size_t kQueuedFrames = 64;
+constexpr size_t kQueuedBytes = 2 * talvex::bridge::kRequestLimit;
 
-struct ReaderStart {
+struct Reader {
   HANDLE input;
-  DWORD sta_thread;
+  HWND wake;
+  std::shared_ptr<FrameQueue> queue;  // shared: the process may end while the reader still waits in a read
 };
 
-void PostToSta(DWORD thread, UINT message, LPARAM payload) {
-  // The queue holds a bounded number of messages; a burst waits rather than being lost.
-  while (!::PostThreadMessageW(thread, message, 0, payload)) ::Sleep(5);
+void Wake(HWND window) {
+  // Posted at most once per frame into an empty queue, so the message queue's bound is never near;
+  // a refusal is retried rather than lost.
+  for (int tries = 0; tries < 200 && !::PostMessageW(window, kWakeMessage, 0, 0); ++tries) ::Sleep(5);
 }
 
 DWORD WINAPI ReadFrames(void* parameter) {
-  const ReaderStart start = *static_cast<ReaderStart*>(parameter);
+  std::unique_ptr<Reader> reader(static_cast<Reader*>(parameter));
   for (;;) {
-    std::unique_ptr<std::string> frame(new std::string());
-    const FrameResult result = talvex::bridge::ReadFrame(start.input, talvex::bridge::kRequestLimit, *frame);
-    if (result == FrameResult::kMessage) {
-      PostToSta(start.sta_thread, kFrameMessage, reinterpret_cast<LPARAM>(frame.release()));
-    } else if (result == FrameResult::kTooLarge) {
-      PostToSta(start.sta_thread, kOversizeMessage, 0);
-    } else {
-      PostToSta(start.sta_thread, kEndMessage, 0);
+    InboundFrame frame;
+    talvex::bridge::RequestIdScan dropped;
+    const FrameResult result = talvex::bridge::ReadFrame(reader->input, talvex::bridge::kRequestLimit, frame.bytes,
+                                                         [&](const char* data, size_t size) { dropped.Feed(data, size); });
+    if (result == FrameResult::kTooLarge) {
+      frame.too_large = true;
+      frame.id = dropped.Finish();
+    } else if (result != FrameResult::kMessage) {
+      reader->queue->EndOfInput();
+      Wake(reader->wake);
       return 0;
     }
+    const FrameQueue::Pushed pushed = reader->queue->Push(std::move(frame));
+    if (pushed == FrameQueue::Pushed::kStopped) return 0;
+    if (pushed == FrameQueue::Pushed::kToEmpty) Wake(reader->wake);
   }
+}
+
+HWND CreateWakeWindow() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = ::DefWindowProcW;  // the message only ends a wait; the loop looks at the queue
+  wc.hInstance = ::GetModuleHandleW(nullptr);
+  wc.lpszClassName = kWakeWindowClass;
+  ::RegisterClassW(&wc);
+  return ::CreateWindowExW(0, kWakeWindowClass, nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+}
+
+// Runs until the pipe ends either way; a call that is running then finishes first.
+int Serve(HANDLE input, HANDLE output) {
+  bool output_open = true;
+  talvex::bridge::Session session(talvex::policy::SitePolicy::Read(), [&](const talvex::bridge::Json& message) {
+    if (!output_open) return;
+    using talvex::bridge::WriteResult;
+    WriteResult written = talvex::bridge::WriteFrame(output, message.Serialize());
+    if (written == WriteResult::kTooLarge)
+      written = talvex::bridge::WriteFrame(output, talvex::bridge::UnsendableReply(message).Serialize());
+    if (written == WriteResult::kBroken) output_open = false;
+  });
+  const talvex::win::unique_hwnd wake(CreateWakeWindow());
+  if (!wake) return 5;
+  const auto queue = std::make_shared<FrameQueue>(kQueuedFrames, kQueuedBytes);
+  std::unique_ptr<Reader> reader(new Reader{input, wake.get(), queue});
+  const talvex::win::unique_handle thread(::CreateThread(nullptr, 0, &ReadFrames, reader.get(), 0, nullptr));
+  if (!thread) return 5;
+  reader.release();
+
+  MSG msg;
+  while (output_open) {
+    InboundFrame frame;
+    const FrameQueue::Taken taken = queue->TryPop(frame);
+    if (taken == FrameQueue::Taken::kEnded) break;
+    if (taken == FrameQueue::Taken::kFrame) {
+      if (frame.too_large) {
+        session.RefuseOversize(frame.id);
+      } else {
+        session.Handle(frame.bytes);
+      }
+      continue;
+    }
+    if (::GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  // A reader still waiting for room gives up; one waiting in a read ends with the process.
+  queue->Stop();
+  return 0;
 }
 
 }  // namespace
@@ -60,38 +126,7 @@ int wmain(int argc, wchar_t** argv) {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (FAILED(::OleInitialize(nullptr))) return 4;
-
-  int exit_code = 0;
-  {
-    bool pipe_open = true;
-    talvex::bridge::Session session(talvex::policy::SitePolicy::Read(), [&](const talvex::bridge::Json& message) {
-      if (pipe_open && !talvex::bridge::WriteFrame(output, message.Serialize())) pipe_open = false;
-    });
-    MSG msg;
-    ::PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // the queue exists before the reader posts
-    ReaderStart start = {input, ::GetCurrentThreadId()};
-    const HANDLE reader = ::CreateThread(nullptr, 0, &ReadFrames, &start, 0, nullptr);
-    if (!reader) {
-      exit_code = 5;
-    } else {
-      bool running = true;
-      while (running && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        if (!msg.hwnd && msg.message == kFrameMessage) {
-          std::unique_ptr<std::string> frame(reinterpret_cast<std::string*>(msg.lParam));
-          session.Handle(*frame);
-        } else if (!msg.hwnd && msg.message == kOversizeMessage) {
-          session.RefuseOversize();
-        } else if (!msg.hwnd && msg.message == kEndMessage) {
-          running = false;
-        } else {
-          ::TranslateMessage(&msg);
-          ::DispatchMessageW(&msg);
-        }
-      }
-      ::WaitForSingleObject(reader, INFINITE);
-      ::CloseHandle(reader);
-    }
-  }
+  const int exit_code = Serve(input, output);
   ::OleUninitialize();
   return exit_code;
 }

@@ -11,6 +11,7 @@
 
 #include "bridge/host/control_host.h"
 #include "bridge/host/json.h"
+#include "bridge/host/method_table.h"
 #include "policy/site_policy.h"
 #include "win/com_ptr.h"
 
@@ -25,24 +26,34 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // One request frame; every request with an id gets exactly one reply.
+  // One request frame; every request gets exactly one reply, with its id as far as the frame
+  // tells one.
   void Handle(const std::string& frame);
-  // A request over the size limit, already dropped unread.
-  void RefuseOversize();
+  // A request over the size limit, dropped unread but for its id.
+  void RefuseOversize(const Json& id);
 
  private:
+  struct Held {
+    win::com_ptr<IDispatch> object;
+    win::com_ptr<ControlSite> site;  // for a control
+  };
+
   Json Hello(const Json& request);
   Json Sites() const;
   Json Call(const Json& request);
-  HRESULT ObjectFor(const struct ClassEntry& entry, win::com_ptr<IDispatch>& out);
-  void SendEvent(const char* name);
+  HRESULT ObjectFor(const ClassEntry& entry, IDispatch*& out);
+  void SendEvent(const ClassEntry& entry, const char* name);
 
   policy::SitePolicy policy_;
   Sender send_;
-  std::wstring page_origin_;  // empty until the browser named an allowed origin
-  std::unique_ptr<ControlHost> host_;
-  std::map<std::string, win::com_ptr<IDispatch>> objects_;
+  std::wstring page_origin_;     // empty until the browser named an allowed origin
+  std::wstring refused_origin_;  // the origin the browser named when it was not allowed
+  std::unique_ptr<ControlWindow> window_;
+  std::map<const ClassEntry*, Held> objects_;  // one of each class, made at its first call
 };
+
+// A reply too large for the browser, in a form that always fits: an error with the request's id.
+Json UnsendableReply(const Json& reply);
 
 // The origin Chromium passes as the host's first argument, for the extension allowed to start it.
 bool IsOwnExtension(const wchar_t* caller_origin);
