@@ -9,30 +9,53 @@ bool FrameQueue::Full(size_t incoming) const {
   return !frames_.empty() && (frames_.size() >= max_frames_ || bytes_ + incoming > max_bytes_);
 }
 
-FrameQueue::Pushed FrameQueue::Push(InboundFrame frame) {
+HWND FrameQueue::TakeSleeper() {
+  const HWND window = sleeper_;
+  sleeper_ = nullptr;
+  return window;
+}
+
+bool FrameQueue::Push(InboundFrame frame, HWND& wake) {
   win::ScopedLock hold(lock_);
-  while (!stopped_ && Full(frame.bytes.size())) room_.Wait(lock_);
-  if (stopped_) return Pushed::kStopped;
-  const bool was_empty = frames_.empty();
+  wake = nullptr;
+  while (!stopped_ && Full(frame.bytes.size())) changed_.Wait(lock_);
+  if (stopped_) return false;
   bytes_ += frame.bytes.size();
   frames_.push_back(std::move(frame));
-  return was_empty ? Pushed::kToEmpty : Pushed::kBehindOthers;
+  wake = TakeSleeper();
+  changed_.WakeAll();
+  return true;
 }
 
-void FrameQueue::EndOfInput() {
+HWND FrameQueue::EndOfInput() {
   win::ScopedLock hold(lock_);
   ended_ = true;
+  changed_.WakeAll();
+  return TakeSleeper();
 }
 
-FrameQueue::Taken FrameQueue::TryPop(InboundFrame& out) {
+FrameQueue::Taken FrameQueue::Wait(InboundFrame& out, DWORD timeout_ms) {
   win::ScopedLock hold(lock_);
+  sleeper_ = nullptr;
+  const DWORD start = ::GetTickCount();
+  while (frames_.empty() && !ended_ && !stopped_) {
+    const DWORD waited = ::GetTickCount() - start;
+    if (timeout_ms != INFINITE && waited >= timeout_ms) return Taken::kEmpty;
+    changed_.Wait(lock_, timeout_ms == INFINITE ? INFINITE : timeout_ms - waited);
+  }
   if (ended_ || stopped_) return Taken::kEnded;
-  if (frames_.empty()) return Taken::kEmpty;
   out = std::move(frames_.front());
   frames_.pop_front();
   bytes_ -= out.bytes.size();
-  room_.WakeAll();
+  changed_.WakeAll();
   return Taken::kFrame;
+}
+
+bool FrameQueue::SleepUnlessQueued(HWND window) {
+  win::ScopedLock hold(lock_);
+  if (!frames_.empty() || ended_ || stopped_) return false;
+  sleeper_ = window;
+  return true;
 }
 
 void FrameQueue::Stop() {
@@ -40,7 +63,7 @@ void FrameQueue::Stop() {
   stopped_ = true;
   frames_.clear();
   bytes_ = 0;
-  room_.WakeAll();
+  changed_.WakeAll();
 }
 
 }  // namespace talvex::bridge

@@ -2,6 +2,12 @@
 // The frames the reader has taken from the pipe and the STA has not yet run, bounded by count and
 // by bytes: once full, the reader stops reading and the browser holds the rest in its pipe, so a
 // flood of requests costs the host at most the bound.
+//
+// Handing a frame over costs no trip to the platform's server while the STA waits here for its
+// next frame; only once it has gone to sleep in its message loop does the reader wake it through
+// its window.
+#include <windows.h>
+
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -23,29 +29,34 @@ class FrameQueue {
   FrameQueue(const FrameQueue&) = delete;
   FrameQueue& operator=(const FrameQueue&) = delete;
 
-  enum class Pushed { kToEmpty, kBehindOthers, kStopped };
-  // The reader's side: waits while the queue is full. kToEmpty tells the reader to wake the STA.
-  Pushed Push(InboundFrame frame);
+  // The reader's side: waits while the queue is full; false once the STA takes no more. `wake` is
+  // the window to post to when the STA sleeps in its message loop, else null.
+  bool Push(InboundFrame frame, HWND& wake);
   // The pipe has ended: the STA stops once the running call returns; what is queued is not run.
-  void EndOfInput();
+  HWND EndOfInput();
 
   enum class Taken { kFrame, kEmpty, kEnded };
-  // The STA's side; never waits.
-  Taken TryPop(InboundFrame& out);
+  // The STA's side: waits up to `timeout_ms` for a frame.
+  Taken Wait(InboundFrame& out, DWORD timeout_ms);
+  // The STA is about to wait for its messages: false when a frame came meanwhile (take it
+  // first); otherwise the next frame wakes it through `window`.
+  bool SleepUnlessQueued(HWND window);
   // The STA takes nothing more: a reader waiting for room gives up.
   void Stop();
 
  private:
   bool Full(size_t incoming) const;
+  HWND TakeSleeper();
 
   const size_t max_frames_;
   const size_t max_bytes_;
   win::CriticalSection lock_;
-  win::ConditionVariable room_;
+  win::ConditionVariable changed_;
   std::deque<InboundFrame> frames_;
   size_t bytes_ = 0;
   bool ended_ = false;
   bool stopped_ = false;
+  HWND sleeper_ = nullptr;
 };
 
 }  // namespace talvex::bridge

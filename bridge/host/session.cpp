@@ -65,7 +65,8 @@ bool IsOwnExtension(const wchar_t* caller_origin) {
   return caller_origin && std::wcscmp(caller_origin, kOwnExtensionOrigin) == 0;
 }
 
-Session::Session(policy::SitePolicy policy, Sender send) : policy_(std::move(policy)), send_(std::move(send)) {}
+Session::Session(policy::SitePolicy policy, Sender send, Preparer prepare)
+    : policy_(std::move(policy)), send_(std::move(send)), prepare_(std::move(prepare)) {}
 
 Session::~Session() {
   for (auto& held : objects_)
@@ -126,9 +127,11 @@ HRESULT Session::ObjectFor(const ClassEntry& entry, IDispatch*& out) {
     out = found->second.object.get();
     return S_OK;
   }
+  HRESULT hr = prepare_ ? prepare_() : S_OK;
+  if (FAILED(hr)) return hr;
   Held held;
   CLSID clsid;
-  HRESULT hr = ::CLSIDFromProgID(entry.progid, &clsid);
+  hr = ::CLSIDFromProgID(entry.progid, &clsid);
   if (FAILED(hr)) return hr;
   hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, held.object.put_void());
   if (FAILED(hr)) return hr;

@@ -20,8 +20,10 @@ namespace talvex::bridge {
 class Session {
  public:
   using Sender = std::function<void(const Json& message)>;
+  // Readies the thread for objects (OLE, the apartment's windows) before the first is made.
+  using Preparer = std::function<HRESULT()>;
 
-  Session(policy::SitePolicy policy, Sender send);
+  Session(policy::SitePolicy policy, Sender send, Preparer prepare = nullptr);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -46,6 +48,7 @@ class Session {
 
   policy::SitePolicy policy_;
   Sender send_;
+  Preparer prepare_;
   std::wstring page_origin_;     // empty until the browser named an allowed origin
   std::wstring refused_origin_;  // the origin the browser named when it was not allowed
   std::unique_ptr<ControlWindow> window_;
