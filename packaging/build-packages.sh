@@ -3,7 +3,8 @@
 # self-registration writes in a clean prefix, builds the MSI from the signed DLL with wixl and
 # signs the MSI.
 #   build-packages.sh <build folder> [variant...]     (default: every variant built there)
-# Output: <build>/packages/Talvex-<variant>-<arch>.msi and <build>/packages/<variant>-<arch>/.
+# Output: <build>/packages/Talvex-<variant>-<arch>.msi, <build>/packages/<variant>-<arch>/ and the
+# Group Policy templates in <build>/packages/policy-templates/.
 # Settings (environment): TALVEX_SIGN_CERT / TALVEX_SIGN_KEY / TALVEX_TIMESTAMP_URL (see sign.sh),
 # TALVEX_MANUFACTURER, TALVEX_HELP_LINK; the test certificate goes to <build>/packages/test-cert.
 set -euo pipefail
@@ -20,6 +21,8 @@ manufacturer=${TALVEX_MANUFACTURER:-$(sed -n 's/^TALVEX_COMPANY:STRING=//p' "$bu
 help_link=${TALVEX_HELP_LINK:-$(sed -n 's/^TALVEX_HELP_LINK:STRING=//p' "$build/CMakeCache.txt")}
 copyright=$(sed -n 's/^TALVEX_COPYRIGHT:STRING=//p' "$build/CMakeCache.txt")
 mkdir -p "$out"
+# The Group Policy templates of the site policy go out beside the packages.
+rm -rf "$out/policy-templates" && cp -r "$here/policy-templates" "$out/policy-templates"
 
 # One upgrade code per architecture: both variants replace each other in place.
 declare -A upgrade_code=([x86]=8B3F6C21-5D0E-4A77-9E41-6C2D0B9A7F10 [x64]=3E9A1D47-2C6B-4F08-B5D3-91A7E0C4F262)
