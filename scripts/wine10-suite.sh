@@ -57,7 +57,7 @@ if [ "$(cat "$jail/.talvex-chroot" 2>/dev/null)" != "${packages[*]}" ]; then
   echo "deb $mirror trixie main" >"$jail/etc/apt/sources.list"
   in_jail dpkg --add-architecture i386
   in_jail env DEBIAN_FRONTEND=noninteractive sh -c \
-    "apt-get update -qq && apt-get install -y -qq --no-install-recommends ${packages[*]} >/dev/null"
+    "apt-get update -qq && apt-get install -y -qq --no-install-recommends ${packages[*]} >/dev/null && apt-get clean"
   echo "${packages[*]}" >"$jail/.talvex-chroot"
 fi
 echo "wine10-suite: $(in_jail wine --version)"
