@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cwctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "bridge/host/request_id.h"
 #include "bridge/host/session.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/files.h"
+#include "tests/support/test_env.h"
 #include "win/handles.h"
 
 namespace talvex::bridge {
@@ -228,10 +231,25 @@ TEST_F(SessionTest, OnlyWholeClassAndMethodNamesAreKnown) {
   }
 }
 
+// The one origin the built host manifest lets the browser start the host for is served, and
+// nothing near it.
 TEST(BridgeCaller, OnlyTheOwnExtensionIsServed) {
+  std::string text;
+  ASSERT_TRUE(test::ReadBytes(TALVEX_HOST_MANIFEST, text)) << TALVEX_HOST_MANIFEST;
+  Json manifest;
+  ASSERT_TRUE(Json::Parse(text, manifest)) << text;
+  ASSERT_EQ(1u, manifest["allowed_origins"].items().size()) << text;
+  const std::wstring own = test::Widen(manifest["allowed_origins"].items()[0].text());
+  EXPECT_TRUE(IsOwnExtension(own.c_str())) << manifest["allowed_origins"].items()[0].text();
+
+  std::wstring upper = own;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  const std::wstring others[] = {L"", L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/",
+                                 own.substr(0, own.size() - 1), own + L"x", L" " + own, upper,
+                                 L"moz-extension://" + own.substr(std::wstring(L"chrome-extension://").size())};
+  for (size_t i = 0; i < sizeof(others) / sizeof(others[0]); ++i)
+    EXPECT_FALSE(IsOwnExtension(others[i].c_str())) << "near miss " << i;
   EXPECT_FALSE(IsOwnExtension(nullptr));
-  EXPECT_FALSE(IsOwnExtension(L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"));
-  EXPECT_FALSE(IsOwnExtension(L""));
 }
 
 }  // namespace
