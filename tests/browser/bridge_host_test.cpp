@@ -7,9 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/host/caller_check.h"
 #include "bridge/host/framing.h"
 #include "bridge/host/json.h"
 #include "bridge/host/session.h"
+#include "own_extension.h"
 #include "tests/support/com_scope.h"
 #include "win/handles.h"
 
@@ -134,10 +136,41 @@ TEST_F(SessionTest, OnlyTheFirstHelloNamesThePage) {
   EXPECT_EQ(E_INVALIDARG, replies_[6]["hr"].number());
 }
 
+// Chromium and Edge: host, caller origin (on Windows also the parent window). Firefox: host, the
+// manifest's path, the add-on's ID.
 TEST(BridgeCaller, OnlyTheOwnExtensionIsServed) {
-  EXPECT_FALSE(IsOwnExtension(nullptr));
-  EXPECT_FALSE(IsOwnExtension(L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"));
-  EXPECT_FALSE(IsOwnExtension(L""));
+  const std::wstring origin = kOwnExtensionOrigin, addon = kOwnAddonId;
+  const std::wstring other_origin = L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/";
+  const std::wstring manifest = L"C:\\Program Files\\Talvex\\com.brastel.talvex.firefox.json";
+  struct Case {
+    std::vector<std::wstring> args;
+    bool served;
+  } cases[] = {
+      {{origin}, true},
+      {{origin, L"--parent-window=0"}, true},
+      {{manifest, addon}, true},
+      {{}, false},
+      {{L""}, false},
+      {{other_origin}, false},
+      {{other_origin, L"--parent-window=0"}, false},
+      {{origin.substr(0, origin.size() - 1)}, false},  // no trailing slash
+      {{origin + L"x"}, false},
+      {{L"CHROME-EXTENSION://" + origin.substr(19)}, false},
+      {{addon}, false},  // an add-on ID is never the first argument
+      {{manifest, L"other@example.com"}, false},
+      {{manifest, addon + L" "}, false},
+      {{manifest, addon, L"more"}, false},
+      {{manifest, other_origin}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const wchar_t*> argv = {L"TalvexBridge.exe"};
+    for (const std::wstring& arg : c.args) argv.push_back(arg.c_str());
+    std::wstring shown;
+    for (const std::wstring& arg : c.args) shown += L" [" + arg + L"]";
+    EXPECT_EQ(c.served, IsOwnCaller(static_cast<int>(argv.size()), argv.data())) << std::string(shown.begin(), shown.end());
+  }
+  const wchar_t* with_null[] = {L"TalvexBridge.exe", nullptr, nullptr};
+  EXPECT_FALSE(IsOwnCaller(3, with_null));
 }
 
 }  // namespace

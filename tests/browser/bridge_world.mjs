@@ -1,7 +1,7 @@
-// What the browser test and the demonstration share: a page server on an origin of its own, a Wine
+// What the browser tests and the demonstration share: a page server on an origin of its own, a Wine
 // prefix of its own with the library registered, the site policy and the stand-in word processor,
-// and Debian's Chromium, headless, with the Talvex extension and the native host registered for
-// its profile only.
+// and a headless browser, Debian's Chromium or Firefox ESR, with the build's Talvex extension and
+// the native host registered for its profile only.
 import { execFileSync } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
@@ -9,7 +9,6 @@ import http from "node:http";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 
-export const EXTENSION_ID = "bjbmingofdmbmmndkgffmknckhncmmod";
 export const OTHER_ID = "jbchniokmicokfnbkbjnaecocppdjkdo";
 export const HOST = "com.brastel.talvex";
 
@@ -28,10 +27,36 @@ export function extensionIdOf(manifestPath) {
   return [...hex].map((d) => String.fromCharCode(97 + parseInt(d, 16))).join("");
 }
 
+// A browser test's checks, each printed; the failures found one by one, and the ending ctest reads.
+export function browserChecks(name) {
+  let failures = 0;
+  const check = (ok, what) => {
+    console.log((ok ? "ok   " : "FAIL ") + what);
+    if (!ok) failures++;
+  };
+  const fail = (e) => check(false, String(e && e.stack || e));
+  const finish = () => {
+    console.log(failures ? `${name}: ${failures} failure(s)` : "TALVEX-BROWSER-PASSED");
+    process.exit(failures ? 1 : 0);
+  };
+  return { check, fail, finish };
+}
+
+// The build's extension, as the tests load it unpacked, and the IDs the browsers know it by.
+export function builtExtension(build) {
+  const folder = path.resolve(build, "bridge", "extension");
+  const manifest = JSON.parse(fs.readFileSync(path.join(folder, "manifest.json"), "utf8"));
+  return { folder, id: extensionIdOf(path.join(folder, "manifest.json")), addonId: manifest.browser_specific_settings.gecko.id };
+}
+
 // Options: build, source, fixturePort, arch ("x86" or "x64"), name (the prefix and work folder),
-// uploadUrl (where the stand-in sends the document back), workDir.
-export async function startBridgeWorld({ build, source, fixturePort, arch = "x86", name = "browser", uploadUrl, workDir }) {
+// uploadUrl (where the stand-in sends the document back), workDir, browser ("chromium" or
+// "firefox"), managed (Chromium without --load-extension: the extension comes by the machine
+// policy the caller has put in place).
+export async function startBridgeWorld({ build, source, fixturePort, arch = "x86", name = "browser", uploadUrl, workDir,
+                                         browser: browserName = "chromium", managed = false }) {
   const { winearch, loader } = ARCHS[arch];
+  const extension = builtExtension(build);
   const work = workDir || path.join(build, "tests", name);
   const prefix = path.join(build, "wine", name);
   const wineEnv = { ...process.env, WINEPREFIX: prefix, WINEARCH: winearch, WINEDEBUG: "-all",
@@ -41,6 +66,7 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
   const driveC = (p) => path.join(prefix, "drive_c", p);
   const fixture = (p) => `http://127.0.0.1:${fixturePort}${p}`;
   const hostStderr = path.join(work, "host-stderr.txt");
+  const hostStarts = path.join(work, "host-starts.txt");  // one line of arguments per start
   const hostExe = path.join(build, "bridge", "TalvexBridge.exe");
 
   // The page server: the test page and the shim, from another origin than the fixture server.
@@ -61,6 +87,41 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
   const pageOrigin = `http://127.0.0.1:${pagePort}`;
   const allowedSites = [pageOrigin, `http://127.0.0.1:${fixturePort}`];
 
+  // The browser, with the native host registered for this profile only.
+  const profile = path.join(work, "profile");
+  const launcher = path.join(work, "talvex-bridge-host.sh");
+  const other = path.resolve(source, "tests", "browser", "other_extension");
+  const hostManifest = { name: HOST, description: "Talvex bridge", path: launcher, type: "stdio" };
+  const launch = async () => {
+    if (browserName === "firefox") {
+      // Firefox reads a user's host manifests below the home folder; this one is the profile's.
+      const home = path.join(work, "home");
+      fs.mkdirSync(path.join(home, ".mozilla", "native-messaging-hosts"), { recursive: true });
+      fs.mkdirSync(profile, { recursive: true });
+      fs.writeFileSync(path.join(home, ".mozilla", "native-messaging-hosts", HOST + ".json"),
+                       JSON.stringify({ ...hostManifest, allowed_extensions: [extension.addonId] }));
+      const firefox = await puppeteer.launch({
+        browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir: profile,
+        env: { ...process.env, HOME: home }, protocolTimeout: 120000,
+      });
+      await firefox.installExtension(extension.folder);
+      await firefox.installExtension(other);
+      return firefox;
+    }
+    fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
+    fs.writeFileSync(path.join(profile, "NativeMessagingHosts", HOST + ".json"),
+                     JSON.stringify({ ...hostManifest, allowed_origins: [`chrome-extension://${extension.id}/`] }));
+    // A managed browser fetches its extension itself, which the default flags forbid.
+    const loaded = managed ? [] : [`--disable-extensions-except=${extension.folder},${other}`,
+                                   `--load-extension=${extension.folder},${other}`];
+    return puppeteer.launch({
+      executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile, pipe: true,
+      args: ["--no-sandbox", "--no-first-run", ...loaded],
+      ignoreDefaultArgs: ["--disable-extensions", ...(managed ? ["--disable-background-networking"] : [])],
+      protocolTimeout: 120000,
+    });
+  };
+
   let browser;
   const close = async () => {
     if (browser) await browser.close().catch(() => {});
@@ -72,6 +133,7 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     fs.rmSync(prefix, { recursive: true, force: true });
     fs.mkdirSync(work, { recursive: true });
     fs.rmSync(hostStderr, { force: true });
+    fs.rmSync(hostStarts, { force: true });
     execFileSync("wineboot", ["-i"], { env: wineEnv, stdio: "ignore", timeout: 180000 });
     execFileSync("wineserver", ["-w"], { env: wineEnv, stdio: "ignore" });
     wine("regsvr32", "/s", winPath(path.join(build, "url", "Talvex.dll")));
@@ -83,28 +145,13 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     fs.mkdirSync(driveC("browser"), { recursive: true });
     fs.writeFileSync(driveC("standin/script.txt"), `upload=${uploadUrl}\r\nsignal=finish\r\n`);
 
-    // The browser, with the native host registered for this profile only.
-    const profile = path.join(work, "profile");
     fs.rmSync(profile, { recursive: true, force: true });
-    fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
-    const launcher = path.join(work, "talvex-bridge-host.sh");
     fs.writeFileSync(launcher, `#!/bin/sh
 export WINEPREFIX='${prefix}' WINEARCH=${winearch} WINEDEBUG=-all DISPLAY='${process.env.DISPLAY || ""}'
+echo "\$@" >>'${hostStarts}'
 exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
 `, { mode: 0o755 });
-    const hostManifest = path.join(profile, "NativeMessagingHosts", HOST + ".json");
-    fs.writeFileSync(hostManifest, JSON.stringify({
-      name: HOST, description: "Talvex bridge", path: launcher, type: "stdio",
-      allowed_origins: [`chrome-extension://${EXTENSION_ID}/`],
-    }));
-    const extension = path.join(source, "bridge", "extension");
-    const other = path.join(source, "tests", "browser", "other_extension");
-    browser = await puppeteer.launch({
-      executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile, pipe: true,
-      args: ["--no-sandbox", "--no-first-run", `--disable-extensions-except=${extension},${other}`,
-             `--load-extension=${extension},${other}`],
-      ignoreDefaultArgs: ["--disable-extensions"], protocolTimeout: 120000,
-    });
+    browser = await launch();
   } catch (e) {
     await close();
     throw e;
@@ -115,27 +162,45 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
       (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`), { timeout: 60000 });
     return target.worker();
   };
-  // The content script is registered once the host has named the policy's origins. The worker may
-  // be evaluated before its script has run, or replaced while the extension installs, so this asks
-  // again within a generous bound.
-  const relayPatterns = async () => {
+  // The extension's worker may be evaluated before its script has run, or replaced while the
+  // extension installs, so this asks again within a generous bound.
+  const inWorker = async (fn, ...args) => {
     const until = Date.now() + 90000;
     for (;;) {
       try {
-        const worker = await workerOf(EXTENSION_ID);
-        return await worker.evaluate(() => new Promise((resolve) => {
-          const look = () => (self.talvexRelayReady ? resolve(self.talvexRelayReady) : setTimeout(look, 50));
-          look();
-        }));
+        return await (await workerOf(extension.id)).evaluate(fn, ...args);
       } catch (e) {
         if (Date.now() > until) throw e;
       }
     }
   };
+  // The content script is registered once the host has named the policy's origins.
+  const relayPatterns = () => inWorker(() => new Promise((resolve) => {
+    const look = () => (self.talvexRelayReady ? resolve(self.talvexRelayReady) : setTimeout(look, 50));
+    look();
+  }));
+  // A page of the listed origin, loaded again until the relay is on it: the relay is registered
+  // once the host has named the policy's origins, which in Firefox no test can watch.
+  const openListedPage = async (url) => {
+    const page = await browser.newPage();
+    const until = Date.now() + 90000;
+    for (;;) {
+      await page.goto(url);
+      if (await page.evaluate(() => TalvexBridge.available(2000))) return page;
+      if (Date.now() > until) return page;
+    }
+  };
   const fixtureRequests = async (contains) =>
     (await fetch(fixture(`/_requests?contains=${encodeURIComponent(contains)}`))).json();
   const store = (file, bytes) => fetch(fixture(`/_store/${file}`), { method: "POST", body: bytes });
+  const hostStartCount = () => { try { return fs.readFileSync(hostStarts, "utf8").split("\n").length - 1; } catch (e) { return 0; } };
   const hostErrors = () => { try { return fs.readFileSync(hostStderr, "utf8").trim(); } catch (e) { return ""; } };
-  return { browser, arch, prefix, work, pagePort, pageOrigin, allowedSites, hostExe,
-           driveC, fixture, fixtureRequests, store, workerOf, relayPatterns, hostErrors, close };
+  const world = { browser, browserName, extension, arch, prefix, work, pagePort, pageOrigin, allowedSites, hostExe,
+                  driveC, fixture, fixtureRequests, store, workerOf, inWorker, relayPatterns, openListedPage, hostStartCount, hostErrors, close };
+  // The same profile again, with what the browser reads at start (its policy) read anew.
+  world.relaunch = async () => {
+    await browser.close();
+    browser = world.browser = await launch();
+  };
+  return world;
 }

@@ -1,0 +1,129 @@
+// The bridge as an administrator deploys it to Chromium: no --load-extension; the machine policy
+// force-installs the build's CRX from its update manifest on a loopback server and allows the
+// host by name while blocking every other. The policy folder is this test's own, bind-mounted
+// over /etc/chromium in a mount namespace of its own (run it under `unshare -m`), so no other
+// program on the machine sees it. Usage: unshare -m --propagation private node managed_test.mjs
+// <build dir> <source dir> [x86|x64]; TALVEX_HTTP_PORT names the fixture web server.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+import { HOST, browserChecks, builtExtension, startBridgeWorld } from "./bridge_world.mjs";
+
+const [build, source, arch = "x86"] = process.argv.slice(2);
+const fixturePort = process.env.TALVEX_HTTP_PORT;
+const CHROMIUM_ETC = "/etc/chromium";
+// What Chromium says when a policy blocks the host (another extension is told it is "forbidden").
+const BLOCKED = "Access to the native messaging host was disabled by the system administrator.";
+
+const { check, fail, finish } = browserChecks("managed browser test");
+
+// Mount nothing where other programs would see it: not in the namespace of whoever started this.
+if (fs.readlinkSync("/proc/self/ns/mnt") === fs.readlinkSync(`/proc/${process.ppid}/ns/mnt`)) {
+  console.log("FAIL not in a mount namespace of its own: run under unshare -m --propagation private");
+  process.exit(1);
+}
+const extension = builtExtension(build);
+const work = path.join(build, "tests", "browser-managed");
+const etc = path.join(work, "etc-chromium");
+fs.rmSync(etc, { recursive: true, force: true });
+fs.cpSync(CHROMIUM_ETC, etc, { recursive: true });
+fs.mkdirSync(path.join(etc, "policies", "managed"), { recursive: true });
+execFileSync("mount", ["--bind", etc, CHROMIUM_ETC]);
+const setPolicy = (policy) =>
+  fs.writeFileSync(path.join(etc, "policies", "managed", "talvex.json"), JSON.stringify(policy, null, 2));
+
+// The administrator's server: the build's CRX and its update manifest, pointed at this server.
+const crx = fs.readFileSync(path.join(build, "bridge", "talvex-bridge.crx"));
+const served = [];
+const updateServer = http.createServer((req, res) => {
+  served.push(req.url.split("?")[0]);
+  if (req.url.startsWith("/talvex-bridge-update.xml")) {
+    const built = fs.readFileSync(path.join(build, "bridge", "talvex-bridge-update.xml"), "utf8");
+    res.writeHead(200, { "Content-Type": "text/xml" });
+    res.end(built.replace(/codebase="[^"]*"/, `codebase="http://127.0.0.1:${updatePort}/talvex-bridge.crx"`));
+  } else if (req.url === "/talvex-bridge.crx") {
+    res.writeHead(200, { "Content-Type": "application/x-chrome-extension" });
+    res.end(crx);
+  } else {
+    res.writeHead(404);
+    res.end();
+  }
+});
+await new Promise((r) => updateServer.listen(0, "127.0.0.1", r));
+const updatePort = updateServer.address().port;
+const updateUrl = `http://127.0.0.1:${updatePort}/talvex-bridge-update.xml`;
+const installPolicy = {
+  ExtensionInstallForcelist: [`${extension.id};${updateUrl}`],
+  // Without it puppeteer does not see a policy-installed extension's worker.
+  DeveloperToolsAvailability: 1,
+};
+const allowListed = { ...installPolicy, NativeMessagingBlocklist: ["*"], NativeMessagingAllowlist: [HOST] };
+setPolicy(allowListed);
+
+const uploadMark = `managed-upload-${process.pid}`;
+const world = await startBridgeWorld({ build, source, fixturePort, arch, name: "browser-managed", workDir: work, managed: true,
+                                       uploadUrl: `http://127.0.0.1:${fixturePort}/echo?${uploadMark}` });
+const watchdog = setTimeout(() => { console.log("FAIL the managed browser test ran out of time"); process.exit(1); }, 240000);
+try {
+  const installed0 = Date.now();
+  const self = await world.inWorker(() => chrome.management.getSelf());
+  const version = JSON.parse(fs.readFileSync(path.join(extension.folder, "manifest.json"), "utf8")).version;
+  check(self.installType === "admin" && self.version === version && served.includes("/talvex-bridge-update.xml") &&
+        served.includes("/talvex-bridge.crx"), `installed by policy from the update manifest (${Date.now() - installed0} ms): ` +
+        JSON.stringify({ installType: self.installType, version: self.version, served }));
+
+  const policyPage = await world.browser.newPage();
+  await policyPage.goto("chrome://policy");
+  // The page fills its table after it loads; its rows live in shadow roots.
+  const shown = await policyPage.evaluate(() => new Promise((resolve) => {
+    const text = () => {
+      const texts = [];
+      const walk = (root) => {
+        texts.push(root.textContent);
+        for (const e of root.querySelectorAll("*")) if (e.shadowRoot) walk(e.shadowRoot);
+      };
+      walk(document.body);
+      return texts.join(" ").replace(/\s+/g, " ");
+    };
+    const look = (n) => (n && !/NativeMessagingAllowlist/.test(text()) ? setTimeout(() => look(n - 1), 100) : resolve(text()));
+    look(100);
+  }));
+  for (const [name, value] of Object.entries(allowListed))
+    check(shown.includes(`${name} ${JSON.stringify(value)} Platform Machine Mandatory OK`),
+          `chrome://policy shows ${name} = ${JSON.stringify(value)}, machine, mandatory, OK`);
+  await policyPage.close();
+
+  const patterns = await world.relayPatterns();
+  check(JSON.stringify(patterns) === JSON.stringify(["http://127.0.0.1/*"]), "the allow-listed host named the policy's origins: " + JSON.stringify(patterns));
+  const page = await world.openListedPage(`${world.pageOrigin}/roundtrip.html`);
+  page.on("console", (m) => console.log("page: " + m.text()));
+  check(await page.evaluate(() => TalvexBridge.available(5000)), "the listed page reaches the bridge");
+  await world.store("managed.doc", "a document from the server");
+  await world.store("managed.xml", "<properties/>");
+  const trip0 = Date.now();
+  const event = await page.evaluate((d, p) => runRoundTrip(d, p, 90000), world.fixture("/file/managed.doc?id=1"),
+                                    world.fixture("/file/managed.xml?id=1"));
+  check(event === "ExcuteFinish", `the document round trip through the policy-installed extension (${Date.now() - trip0} ms)`);
+  check((await world.fixtureRequests(uploadMark)).length === 1, "the stand-in word processor sent the document back");
+
+  // The blocklist alone: the browser refuses the host with its own message and never starts it.
+  setPolicy({ ...installPolicy, NativeMessagingBlocklist: ["*"] });
+  const startsBefore = world.hostStartCount();
+  await world.relaunch();
+  const answer = await world.inWorker((host) => chrome.runtime.sendNativeMessage(host, { type: "sites" })
+    .then((m) => "answered: " + JSON.stringify(m), (e) => e.message), HOST);
+  check(answer === BLOCKED, "with the blocklist alone the browser refuses the host: " + answer);
+  const refusedPage = await world.browser.newPage();
+  await refusedPage.goto(`${world.pageOrigin}/roundtrip.html`);
+  check(!(await refusedPage.evaluate(() => TalvexBridge.available(3000))), "and the listed page gets no bridge");
+  check(world.hostStartCount() === startsBefore, "the host was not started");
+} catch (e) {
+  fail(e);
+} finally {
+  clearTimeout(watchdog);
+  await world.close();
+  updateServer.close();
+  console.log("host stderr: " + world.hostErrors());
+}
+finish();
