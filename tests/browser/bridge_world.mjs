@@ -74,58 +74,79 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     "/roundtrip.html": [path.join(source, "tests/browser/roundtrip.html"), "text/html"],
     "/talvex-bridge.js": [path.join(source, "bridge/page/talvex-bridge.js"), "application/javascript"],
   };
-  const pageServer = http.createServer((req, res) => {
+  // "/hold" is a download that is never answered, to keep a call running as long as a test needs.
+  const held = [];
+  const servePage = (req, res) => {
     // No icon: answered empty rather than as a missing page in the browser's console.
     if (req.url === "/favicon.ico") { res.writeHead(204); res.end(); return; }
+    if (req.url.startsWith("/hold")) { held.push(res); return; }
     const page = pages[req.url.split("?")[0]];
     if (!page) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { "Content-Type": page[1] });
     res.end(fs.readFileSync(page[0]));
-  });
+  };
+  // The same pages on a second port of the same host, which the policy does not list.
+  const pageServer = http.createServer(servePage);
+  const unlistedServer = http.createServer(servePage);
   await new Promise((r) => pageServer.listen(0, "127.0.0.1", r));
+  await new Promise((r) => unlistedServer.listen(0, "127.0.0.1", r));
   const pagePort = pageServer.address().port;
   const pageOrigin = `http://127.0.0.1:${pagePort}`;
+  const unlistedOrigin = `http://127.0.0.1:${unlistedServer.address().port}`;
   const allowedSites = [pageOrigin, `http://127.0.0.1:${fixturePort}`];
 
-  // The browser, with the native host registered for this profile only.
+  // The browser, with the native host registered for this profile only: in Chromium's profile, or
+  // in the home folder Firefox is given (named after the profile).
   const profile = path.join(work, "profile");
   const launcher = path.join(work, "talvex-bridge-host.sh");
   const other = path.resolve(source, "tests", "browser", "other_extension");
   const hostManifest = { name: HOST, description: "Talvex bridge", path: launcher, type: "stdio" };
-  const launch = async () => {
+  const registerHost = () => {
     if (browserName === "firefox") {
-      // Firefox reads a user's host manifests below the home folder; this one is the profile's.
-      const home = path.join(work, "home");
-      fs.mkdirSync(path.join(home, ".mozilla", "native-messaging-hosts"), { recursive: true });
-      fs.mkdirSync(profile, { recursive: true });
-      fs.writeFileSync(path.join(home, ".mozilla", "native-messaging-hosts", HOST + ".json"),
+      fs.mkdirSync(path.join(`${profile}-home`, ".mozilla", "native-messaging-hosts"), { recursive: true });
+      fs.writeFileSync(path.join(`${profile}-home`, ".mozilla", "native-messaging-hosts", HOST + ".json"),
                        JSON.stringify({ ...hostManifest, allowed_extensions: [extension.addonId] }));
+    } else {
+      fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
+      fs.writeFileSync(path.join(profile, "NativeMessagingHosts", HOST + ".json"),
+                       JSON.stringify({ ...hostManifest, allowed_origins: [`chrome-extension://${extension.id}/`] }));
+    }
+  };
+  const browsers = [];
+  const launchOne = async (profileDir) => {
+    if (browserName === "firefox") {
+      const home = `${profileDir}-home`;
+      fs.mkdirSync(home, { recursive: true });
+      fs.mkdirSync(profileDir, { recursive: true });
       const firefox = await puppeteer.launch({
-        browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir: profile,
+        browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir: profileDir,
         env: { ...process.env, HOME: home }, protocolTimeout: 120000,
       });
       await firefox.installExtension(extension.folder);
       await firefox.installExtension(other);
       return firefox;
     }
-    fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
-    fs.writeFileSync(path.join(profile, "NativeMessagingHosts", HOST + ".json"),
-                     JSON.stringify({ ...hostManifest, allowed_origins: [`chrome-extension://${extension.id}/`] }));
     // A managed browser fetches its extension itself, which the default flags forbid.
     const loaded = managed ? [] : [`--disable-extensions-except=${extension.folder},${other}`,
                                    `--load-extension=${extension.folder},${other}`];
     return puppeteer.launch({
-      executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile, pipe: true,
+      executablePath: "/usr/bin/chromium", headless: true, userDataDir: profileDir, pipe: true,
       args: ["--no-sandbox", "--no-first-run", ...loaded],
       ignoreDefaultArgs: ["--disable-extensions", ...(managed ? ["--disable-background-networking"] : [])],
       protocolTimeout: 120000,
     });
   };
-
+  const launchBrowser = async (profileDir) => {
+    const launched = await launchOne(profileDir);
+    browsers.push(launched);
+    return launched;
+  };
   let browser;
   const close = async () => {
-    if (browser) await browser.close().catch(() => {});
+    for (const each of browsers) await each.close().catch(() => {});
+    held.splice(0).forEach((res) => res.destroy());
     pageServer.close();
+    unlistedServer.close();
     try { execFileSync("wineserver", ["-k"], { env: wineEnv, stdio: "ignore" }); } catch (e) { /* already gone */ }
   };
   try {
@@ -146,36 +167,39 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     fs.writeFileSync(driveC("standin/script.txt"), `upload=${uploadUrl}\r\nsignal=finish\r\n`);
 
     fs.rmSync(profile, { recursive: true, force: true });
+    fs.rmSync(`${profile}-home`, { recursive: true, force: true });
     fs.writeFileSync(launcher, `#!/bin/sh
 export WINEPREFIX='${prefix}' WINEARCH=${winearch} WINEDEBUG=-all DISPLAY='${process.env.DISPLAY || ""}'
 echo "\$@" >>'${hostStarts}'
 exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
 `, { mode: 0o755 });
-    browser = await launch();
+    registerHost();
+    browser = await launchBrowser(profile);
   } catch (e) {
     await close();
     throw e;
   }
 
-  const workerOf = async (id) => {
-    const target = await browser.waitForTarget(
+  const workerOf = async (id, of = browser) => {
+    const target = await of.waitForTarget(
       (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`), { timeout: 60000 });
     return target.worker();
   };
   // The extension's worker may be evaluated before its script has run, or replaced while the
   // extension installs, so this asks again within a generous bound.
-  const inWorker = async (fn, ...args) => {
+  const inWorkerOf = async (of, fn, ...args) => {
     const until = Date.now() + 90000;
     for (;;) {
       try {
-        return await (await workerOf(extension.id)).evaluate(fn, ...args);
+        return await (await workerOf(extension.id, of)).evaluate(fn, ...args);
       } catch (e) {
         if (Date.now() > until) throw e;
       }
     }
   };
+  const inWorker = (fn, ...args) => inWorkerOf(browser, fn, ...args);
   // The content script is registered once the host has named the policy's origins.
-  const relayPatterns = () => inWorker(() => new Promise((resolve) => {
+  const relayPatterns = (of = browser) => inWorkerOf(of, () => new Promise((resolve) => {
     const look = () => (self.talvexRelayReady ? resolve(self.talvexRelayReady) : setTimeout(look, 50));
     look();
   }));
@@ -195,12 +219,23 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
   const store = (file, bytes) => fetch(fixture(`/_store/${file}`), { method: "POST", body: bytes });
   const hostStartCount = () => { try { return fs.readFileSync(hostStarts, "utf8").split("\n").length - 1; } catch (e) { return 0; } };
   const hostErrors = () => { try { return fs.readFileSync(hostStderr, "utf8").trim(); } catch (e) { return ""; } };
-  const world = { browser, browserName, extension, arch, prefix, work, pagePort, pageOrigin, allowedSites, hostExe,
-                  driveC, fixture, fixtureRequests, store, workerOf, inWorker, relayPatterns, openListedPage, hostStartCount, hostErrors, close };
+  // The host processes running in this world's prefix.
+  const hostPids = () => fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p)).filter((p) => {
+    try {
+      return fs.readFileSync(`/proc/${p}/cmdline`, "latin1").includes("TalvexBridge.exe") &&
+             fs.readFileSync(`/proc/${p}/environ`, "latin1").split("\0").includes(`WINEPREFIX=${prefix}`);
+    } catch (e) {
+      return false;  // gone, or not ours
+    }
+  }).map(Number);
+  const heldRequests = () => held.length;
+  const world = { browser, browserName, extension, arch, prefix, work, pagePort, pageOrigin, unlistedOrigin, allowedSites,
+                  hostExe, driveC, fixture, fixtureRequests, store, workerOf, inWorker, relayPatterns, openListedPage,
+                  hostErrors, hostStartCount, hostPids, heldRequests, launchBrowser, close };
   // The same profile again, with what the browser reads at start (its policy) read anew.
   world.relaunch = async () => {
     await browser.close();
-    browser = world.browser = await launch();
+    browser = world.browser = await launchBrowser(profile);
   };
   return world;
 }
