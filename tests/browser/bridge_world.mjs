@@ -51,8 +51,8 @@ export function builtExtension(build) {
 
 // Options: build, source, fixturePort, arch ("x86" or "x64"), name (the prefix and work folder),
 // uploadUrl (where the stand-in sends the document back), workDir, browser ("chromium" or
-// "firefox"), managed (Chromium without --load-extension: the extension comes by the machine
-// policy the caller has put in place).
+// "firefox"), managed (no extension loaded by the test: it comes by the machine policy the caller
+// has put in place).
 export async function startBridgeWorld({ build, source, fixturePort, arch = "x86", name = "browser", uploadUrl, workDir,
                                          browser: browserName = "chromium", managed = false }) {
   const { winearch, loader } = ARCHS[arch];
@@ -122,8 +122,11 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
         browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir: profileDir,
         env: { ...process.env, HOME: home }, protocolTimeout: 120000,
       });
-      await firefox.installExtension(extension.folder);
-      await firefox.installExtension(other);
+      // A managed Firefox installs its add-on itself, from the enterprise policy.
+      if (!managed) {
+        await firefox.installExtension(extension.folder);
+        await firefox.installExtension(other);
+      }
       return firefox;
     }
     // A managed browser fetches its extension itself, which the default flags forbid.

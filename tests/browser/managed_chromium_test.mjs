@@ -2,13 +2,12 @@
 // force-installs the build's CRX from its update manifest on a loopback server and allows the
 // host by name while blocking every other. The policy folder is this test's own, bind-mounted
 // over /etc/chromium in a mount namespace of its own (run it under `unshare -m`), so no other
-// program on the machine sees it. Usage: unshare -m --propagation private node managed_test.mjs
+// program on the machine sees it. Usage: unshare -m --propagation private node managed_chromium_test.mjs
 // <build dir> <source dir> [x86|x64]; TALVEX_HTTP_PORT names the fixture web server.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import http from "node:http";
 import path from "node:path";
 import { HOST, browserChecks, builtExtension, startBridgeWorld } from "./bridge_world.mjs";
+import { overlayFolder, startFileServer } from "./managed_setup.mjs";
 
 const [build, source, arch = "x86"] = process.argv.slice(2);
 const fixturePort = process.env.TALVEX_HTTP_PORT;
@@ -18,41 +17,22 @@ const BLOCKED = "Access to the native messaging host was disabled by the system 
 
 const { check, fail, finish } = browserChecks("managed browser test");
 
-// Mount nothing where other programs would see it: not in the namespace of whoever started this.
-if (fs.readlinkSync("/proc/self/ns/mnt") === fs.readlinkSync(`/proc/${process.ppid}/ns/mnt`)) {
-  console.log("FAIL not in a mount namespace of its own: run under unshare -m --propagation private");
-  process.exit(1);
-}
 const extension = builtExtension(build);
 const work = path.join(build, "tests", "browser-managed");
-const etc = path.join(work, "etc-chromium");
-fs.rmSync(etc, { recursive: true, force: true });
-fs.cpSync(CHROMIUM_ETC, etc, { recursive: true });
+const etc = overlayFolder(CHROMIUM_ETC, path.join(work, "etc-chromium"));
 fs.mkdirSync(path.join(etc, "policies", "managed"), { recursive: true });
-execFileSync("mount", ["--bind", etc, CHROMIUM_ETC]);
 const setPolicy = (policy) =>
   fs.writeFileSync(path.join(etc, "policies", "managed", "talvex.json"), JSON.stringify(policy, null, 2));
 
 // The administrator's server: the build's CRX and its update manifest, pointed at this server.
-const crx = fs.readFileSync(path.join(build, "bridge", "talvex-bridge.crx"));
-const served = [];
-const updateServer = http.createServer((req, res) => {
-  served.push(req.url.split("?")[0]);
-  if (req.url.startsWith("/talvex-bridge-update.xml")) {
-    const built = fs.readFileSync(path.join(build, "bridge", "talvex-bridge-update.xml"), "utf8");
-    res.writeHead(200, { "Content-Type": "text/xml" });
-    res.end(built.replace(/codebase="[^"]*"/, `codebase="http://127.0.0.1:${updatePort}/talvex-bridge.crx"`));
-  } else if (req.url === "/talvex-bridge.crx") {
-    res.writeHead(200, { "Content-Type": "application/x-chrome-extension" });
-    res.end(crx);
-  } else {
-    res.writeHead(404);
-    res.end();
-  }
+const bridgeFile = (name) => fs.readFileSync(path.join(build, "bridge", name));
+const updates = await startFileServer({
+  "/talvex-bridge-update.xml": ["text/xml", (port) => bridgeFile("talvex-bridge-update.xml").toString("utf8")
+    .replace(/codebase="[^"]*"/, `codebase="http://127.0.0.1:${port}/talvex-bridge.crx"`)],
+  "/talvex-bridge.crx": ["application/x-chrome-extension", bridgeFile("talvex-bridge.crx")],
 });
-await new Promise((r) => updateServer.listen(0, "127.0.0.1", r));
-const updatePort = updateServer.address().port;
-const updateUrl = `http://127.0.0.1:${updatePort}/talvex-bridge-update.xml`;
+const updateUrl = updates.url("/talvex-bridge-update.xml");
+const served = updates.served;
 const installPolicy = {
   ExtensionInstallForcelist: [`${extension.id};${updateUrl}`],
   // Without it puppeteer does not see a policy-installed extension's worker.
@@ -123,7 +103,7 @@ try {
 } finally {
   clearTimeout(watchdog);
   await world.close();
-  updateServer.close();
+  updates.close();
   console.log("host stderr: " + world.hostErrors());
 }
 finish();
