@@ -39,7 +39,22 @@ export function browserChecks(name) {
     console.log(failures ? `${name}: ${failures} failure(s)` : "TALVEX-BROWSER-PASSED");
     process.exit(failures ? 1 : 0);
   };
-  return { check, fail, finish };
+  // The checks of `body` against a world within a time bound, then the world and `closers` closed.
+  const runIn = async (world, body, ...closers) => {
+    const watchdog = setTimeout(() => { console.log(`FAIL the ${name} ran out of time`); process.exit(1); }, 240000);
+    try {
+      await body();
+    } catch (e) {
+      fail(e);
+    } finally {
+      clearTimeout(watchdog);
+      await world.close();
+      closers.forEach((close) => close());
+      console.log("host stderr: " + world.hostErrors());
+    }
+    finish();
+  };
+  return { check, fail, finish, runIn };
 }
 
 // The build's extension, as the tests load it unpacked, and the IDs the browsers know it by.
@@ -218,6 +233,15 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
       if (Date.now() > until) return page;
     }
   };
+  // The document round trip from a page of the listed origin: the event the page heard and the time.
+  const documentRoundTrip = async (page, stem) => {
+    await store(`${stem}.doc`, "a document from the server");
+    await store(`${stem}.xml`, "<properties/>");
+    const started = Date.now();
+    const event = await page.evaluate((d, p) => runRoundTrip(d, p, 90000), fixture(`/file/${stem}.doc?id=1`),
+                                      fixture(`/file/${stem}.xml?id=1`));
+    return { event, ms: Date.now() - started };
+  };
   const fixtureRequests = async (contains) =>
     (await fetch(fixture(`/_requests?contains=${encodeURIComponent(contains)}`))).json();
   const store = (file, bytes) => fetch(fixture(`/_store/${file}`), { method: "POST", body: bytes });
@@ -234,7 +258,7 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
   }).map(Number);
   const heldRequests = () => held.length;
   const world = { browser, browserName, extension, arch, prefix, work, pagePort, pageOrigin, unlistedOrigin, allowedSites,
-                  hostExe, driveC, fixture, fixtureRequests, store, workerOf, inWorker, relayPatterns, openListedPage,
+                  hostExe, driveC, fixture, fixtureRequests, store, documentRoundTrip, workerOf, inWorker, relayPatterns, openListedPage,
                   hostErrors, hostStartCount, hostPids, heldRequests, launchBrowser, close };
   // The same profile again, with what the browser reads at start (its policy) read anew.
   world.relaunch = async () => {

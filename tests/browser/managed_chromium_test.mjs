@@ -15,7 +15,7 @@ const CHROMIUM_ETC = "/etc/chromium";
 // What Chromium says when a policy blocks the host (another extension is told it is "forbidden").
 const BLOCKED = "Access to the native messaging host was disabled by the system administrator.";
 
-const { check, fail, finish } = browserChecks("managed browser test");
+const { check, runIn } = browserChecks("managed browser test");
 
 const extension = builtExtension(build);
 const work = path.join(build, "tests", "browser-managed");
@@ -44,8 +44,7 @@ setPolicy(allowListed);
 const uploadMark = `managed-upload-${process.pid}`;
 const world = await startBridgeWorld({ build, source, fixturePort, arch, name: "browser-managed", workDir: work, managed: true,
                                        uploadUrl: `http://127.0.0.1:${fixturePort}/echo?${uploadMark}` });
-const watchdog = setTimeout(() => { console.log("FAIL the managed browser test ran out of time"); process.exit(1); }, 240000);
-try {
+await runIn(world, async () => {
   const installed0 = Date.now();
   const self = await world.inWorker(() => chrome.management.getSelf());
   const version = JSON.parse(fs.readFileSync(path.join(extension.folder, "manifest.json"), "utf8")).version;
@@ -79,12 +78,8 @@ try {
   const page = await world.openListedPage(`${world.pageOrigin}/roundtrip.html`);
   page.on("console", (m) => console.log("page: " + m.text()));
   check(await page.evaluate(() => TalvexBridge.available(5000)), "the listed page reaches the bridge");
-  await world.store("managed.doc", "a document from the server");
-  await world.store("managed.xml", "<properties/>");
-  const trip0 = Date.now();
-  const event = await page.evaluate((d, p) => runRoundTrip(d, p, 90000), world.fixture("/file/managed.doc?id=1"),
-                                    world.fixture("/file/managed.xml?id=1"));
-  check(event === "ExcuteFinish", `the document round trip through the policy-installed extension (${Date.now() - trip0} ms)`);
+  const trip = await world.documentRoundTrip(page, "managed");
+  check(trip.event === "ExcuteFinish", `the document round trip through the policy-installed extension (${trip.ms} ms)`);
   check((await world.fixtureRequests(uploadMark)).length === 1, "the stand-in word processor sent the document back");
 
   // The blocklist alone: the browser refuses the host with its own message and never starts it.
@@ -98,12 +93,4 @@ try {
   await refusedPage.goto(`${world.pageOrigin}/roundtrip.html`);
   check(!(await refusedPage.evaluate(() => TalvexBridge.available(3000))), "and the listed page gets no bridge");
   check(world.hostStartCount() === startsBefore, "the host was not started");
-} catch (e) {
-  fail(e);
-} finally {
-  clearTimeout(watchdog);
-  await world.close();
-  updates.close();
-  console.log("host stderr: " + world.hostErrors());
-}
-finish();
+}, () => updates.close());

@@ -14,7 +14,7 @@ const [build, source, arch = "x86"] = process.argv.slice(2);
 const fixturePort = process.env.TALVEX_HTTP_PORT;
 const FIREFOX_DISTRIBUTION = "/usr/lib/firefox-esr/distribution";
 
-const { check, fail, finish } = browserChecks("managed Firefox test");
+const { check, runIn } = browserChecks("managed Firefox test");
 const extension = builtExtension(build);
 const work = path.join(build, "tests", "browser-managed-firefox");
 const distribution = overlayFolder(FIREFOX_DISTRIBUTION, path.join(work, "distribution"));
@@ -35,8 +35,7 @@ const uploadMark = `managed-firefox-upload-${process.pid}`;
 const world = await startBridgeWorld({ build, source, fixturePort, arch, browser: "firefox", managed: true,
                                        name: "browser-managed-firefox", workDir: work,
                                        uploadUrl: `http://127.0.0.1:${fixturePort}/echo?${uploadMark}` });
-const watchdog = setTimeout(() => { console.log("FAIL the managed Firefox test ran out of time"); process.exit(1); }, 240000);
-try {
+await runIn(world, async () => {
   // Unsigned and no waiver: fetched, not installed.
   for (const until = Date.now() + 60000; !xpiServer.served.length && Date.now() < until;) await new Promise((r) => setTimeout(r, 100));
   const refusedPage = await world.browser.newPage();
@@ -50,19 +49,7 @@ try {
   const page = await world.openListedPage(`${world.pageOrigin}/roundtrip.html`);
   page.on("console", (m) => console.log("page: " + m.text()));
   check(await page.evaluate(() => TalvexBridge.available(5000)), "with the signature waived, the policy's add-on reaches the bridge");
-  await world.store("managed-firefox.doc", "a document from the server");
-  await world.store("managed-firefox.xml", "<properties/>");
-  const trip0 = Date.now();
-  const event = await page.evaluate((d, p) => runRoundTrip(d, p, 90000), world.fixture("/file/managed-firefox.doc?id=1"),
-                                    world.fixture("/file/managed-firefox.xml?id=1"));
-  check(event === "ExcuteFinish", `the document round trip through the policy-installed add-on (${Date.now() - trip0} ms)`);
+  const trip = await world.documentRoundTrip(page, "managed-firefox");
+  check(trip.event === "ExcuteFinish", `the document round trip through the policy-installed add-on (${trip.ms} ms)`);
   check((await world.fixtureRequests(uploadMark)).length === 1, "the stand-in word processor sent the document back");
-} catch (e) {
-  fail(e);
-} finally {
-  clearTimeout(watchdog);
-  await world.close();
-  xpiServer.close();
-  console.log("host stderr: " + world.hostErrors());
-}
-finish();
+}, () => xpiServer.close());
