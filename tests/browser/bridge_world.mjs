@@ -166,6 +166,8 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     pageServer.close();
     unlistedServer.close();
     try { execFileSync("wineserver", ["-k"], { env: wineEnv, stdio: "ignore" }); } catch (e) { /* already gone */ }
+    // A booted prefix takes 0.6 GB (1.3 GB for x64), and each world makes its own afresh.
+    fs.rmSync(prefix, { recursive: true, force: true, maxRetries: 5 });
   };
   try {
     // The prefix, with the library registered, the policy and the stand-in word processor.
