@@ -5,12 +5,13 @@ key as the manifest's "key" field, which gives an unpacked copy the same ID.
   extension_identity.py <private key PEM>   prints the ID, then the key, one a line"""
 import base64
 import hashlib
+import os
 import subprocess
 import sys
 
 
 def public_key_der(pem_path):
-    return subprocess.run(["openssl", "pkey", "-in", pem_path, "-pubout", "-outform", "DER"],
+    return subprocess.run([os.environ.get("TALVEX_OPENSSL", "openssl"), "pkey", "-in", pem_path, "-pubout", "-outform", "DER"],
                           check=True, capture_output=True).stdout
 
 
