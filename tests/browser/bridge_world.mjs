@@ -110,29 +110,29 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
   const unlistedOrigin = `http://127.0.0.1:${unlistedServer.address().port}`;
   const allowedSites = [pageOrigin, `http://127.0.0.1:${fixturePort}`];
 
-  // The browser, with the native host registered for this profile only: in Chromium's profile, or
-  // in the home folder Firefox is given (named after the profile).
+  // The browser, with the native host registered for this profile only.
   const profile = path.join(work, "profile");
   const launcher = path.join(work, "talvex-bridge-host.sh");
   const other = path.resolve(source, "tests", "browser", "other_extension");
-  const hostManifest = { name: HOST, description: "Talvex bridge", path: launcher, type: "stdio" };
-  const registerHost = () => {
+  // The host manifest for a profile, naming the launcher that starts the host: in Chromium's
+  // profile, or in the home folder Firefox is given, inside its profile.
+  const registerHost = (profileDir, start = launcher) => {
+    const manifest = { name: HOST, description: "Talvex bridge", path: start, type: "stdio" };
     if (browserName === "firefox") {
-      fs.mkdirSync(path.join(`${profile}-home`, ".mozilla", "native-messaging-hosts"), { recursive: true });
-      fs.writeFileSync(path.join(`${profile}-home`, ".mozilla", "native-messaging-hosts", HOST + ".json"),
-                       JSON.stringify({ ...hostManifest, allowed_extensions: [extension.addonId] }));
+      fs.mkdirSync(path.join(profileDir, "home", ".mozilla", "native-messaging-hosts"), { recursive: true });
+      fs.writeFileSync(path.join(profileDir, "home", ".mozilla", "native-messaging-hosts", HOST + ".json"),
+                       JSON.stringify({ ...manifest, allowed_extensions: [extension.addonId] }));
     } else {
-      fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
-      fs.writeFileSync(path.join(profile, "NativeMessagingHosts", HOST + ".json"),
-                       JSON.stringify({ ...hostManifest, allowed_origins: [`chrome-extension://${extension.id}/`] }));
+      fs.mkdirSync(path.join(profileDir, "NativeMessagingHosts"), { recursive: true });
+      fs.writeFileSync(path.join(profileDir, "NativeMessagingHosts", HOST + ".json"),
+                       JSON.stringify({ ...manifest, allowed_origins: [`chrome-extension://${extension.id}/`] }));
     }
   };
   const browsers = [];
   const launchOne = async (profileDir) => {
     if (browserName === "firefox") {
-      const home = `${profileDir}-home`;
+      const home = path.join(profileDir, "home");
       fs.mkdirSync(home, { recursive: true });
-      fs.mkdirSync(profileDir, { recursive: true });
       const firefox = await puppeteer.launch({
         browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true, userDataDir: profileDir,
         env: { ...process.env, HOME: home }, protocolTimeout: 120000,
@@ -188,13 +188,12 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     fs.writeFileSync(driveC("standin/script.txt"), `upload=${uploadUrl}\r\nsignal=finish\r\n`);
 
     fs.rmSync(profile, { recursive: true, force: true });
-    fs.rmSync(`${profile}-home`, { recursive: true, force: true });
     fs.writeFileSync(launcher, `#!/bin/sh
 export WINEPREFIX='${prefix}' WINEARCH=${winearch} WINEDEBUG=-all DISPLAY='${process.env.DISPLAY || ""}'
 echo "\$@" >>'${hostStarts}'
 exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
 `, { mode: 0o755 });
-    registerHost();
+    registerHost(profile);
     browser = await launchBrowser(profile);
   } catch (e) {
     await close();
@@ -261,7 +260,7 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
   const heldRequests = () => held.length;
   const world = { browser, browserName, extension, arch, prefix, work, pagePort, pageOrigin, unlistedOrigin, allowedSites,
                   hostExe, driveC, fixture, fixtureRequests, store, documentRoundTrip, workerOf, inWorker, relayPatterns, openListedPage,
-                  hostErrors, hostStartCount, hostPids, heldRequests, launchBrowser, close };
+                  hostErrors, hostStartCount, hostPids, heldRequests, launcher, registerHost, launchBrowser, close };
   // The same profile again, with what the browser reads at start (its policy) read anew.
   world.relaunch = async () => {
     await browser.close();
