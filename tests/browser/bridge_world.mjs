@@ -166,7 +166,7 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     pageServer.close();
     unlistedServer.close();
     try { execFileSync("wineserver", ["-k"], { env: wineEnv, stdio: "ignore" }); } catch (e) { /* already gone */ }
-    // A booted prefix takes 0.6 GB (1.3 GB for x64), and each world makes its own afresh.
+    // Each world makes its prefix afresh.
     fs.rmSync(prefix, { recursive: true, force: true, maxRetries: 5 });
   };
   try {
@@ -176,7 +176,15 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     fs.mkdirSync(work, { recursive: true });
     fs.rmSync(hostStderr, { force: true });
     fs.rmSync(hostStarts, { force: true });
-    execFileSync("wineboot", ["-i"], { env: wineEnv, stdio: "ignore", timeout: 180000 });
+    // A copy of the build's settled prefix, where the test runner made one (its system files are
+    // shared, not copied: a booted prefix takes 0.6 GB, 1.3 GB for x64); else a prefix booted anew.
+    const template = path.join(build, "wine", "template");
+    if (fs.existsSync(path.join(template, ".talvex-template"))) {
+      execFileSync("bash", ["-c", 'source "$1/scripts/wine-env.sh" && talvex_copy_prefix "$2" "$3"', "copy", source, template, prefix],
+                   { stdio: "ignore", timeout: 180000 });
+    } else {
+      execFileSync("wineboot", ["-i"], { env: wineEnv, stdio: "ignore", timeout: 180000 });
+    }
     execFileSync("wineserver", ["-w"], { env: wineEnv, stdio: "ignore" });
     wine("regsvr32", "/s", winPath(path.join(build, "url", "Talvex.dll")));
     wine("reg", "add", "HKLM\\Software\\Policies\\Brastel\\Corvina", "/v", "AllowedSites", "/t", "REG_MULTI_SZ",
