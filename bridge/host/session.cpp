@@ -1,6 +1,5 @@
 #include "bridge/host/session.h"
 
-#include <cwchar>
 #include <vector>
 
 #include "bridge/host/request_id.h"
@@ -8,9 +7,6 @@
 
 namespace talvex::bridge {
 namespace {
-
-// The extension's identity follows from the public key in its manifest.
-const wchar_t kOwnExtensionOrigin[] = L"chrome-extension://bjbmingofdmbmmndkgffmknckhncmmod/";
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
@@ -60,10 +56,6 @@ HRESULT InvokeByName(IDispatch& object, const char* name, std::vector<VARIANT>& 
 }
 
 }  // namespace
-
-bool IsOwnExtension(const wchar_t* caller_origin) {
-  return caller_origin && std::wcscmp(caller_origin, kOwnExtensionOrigin) == 0;
-}
 
 Session::Session(policy::SitePolicy policy, Sender send, Preparer prepare)
     : policy_(std::move(policy)), send_(std::move(send)), prepare_(std::move(prepare)) {}

@@ -58,7 +58,4 @@ class Session {
 // A reply too large for the browser, in a form that always fits: an error with the request's id.
 Json UnsendableReply(const Json& reply);
 
-// The origin Chromium passes as the host's first argument, for the extension allowed to start it.
-bool IsOwnExtension(const wchar_t* caller_origin);
-
 }  // namespace talvex::bridge

@@ -4,11 +4,19 @@
 
 #include "bridge/host/framing.h"
 #include "tests/support/dialog_user.h"
+#include "tests/support/files.h"
 
 namespace talvex::test {
 namespace {
 
-const char kOwnExtension[] = "chrome-extension://bjbmingofdmbmmndkgffmknckhncmmod/";
+// The caller the built host manifest allows, as Chromium names it to the host.
+std::string OwnExtension() {
+  std::string text;
+  bridge::Json manifest;
+  if (!ReadBytes(TALVEX_HOST_MANIFEST, text) || !bridge::Json::Parse(text, manifest)) return std::string();
+  const bridge::Json& origins = manifest["allowed_origins"];
+  return origins.items().empty() ? std::string() : origins.items()[0].text();
+}
 
 }  // namespace
 
@@ -26,7 +34,7 @@ HostProcess::HostProcess() {
   startup.hStdInput = host_input.get();
   startup.hStdOutput = host_output.get();
   startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
-  std::string line = std::string("\"") + TALVEX_BRIDGE_HOST + "\" " + kOwnExtension;
+  std::string line = std::string("\"") + TALVEX_BRIDGE_HOST + "\" " + OwnExtension();
   PROCESS_INFORMATION process = {};
   if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) return;
   process_.reset(process.hProcess);
