@@ -1,6 +1,12 @@
 // The yardstick of the bridge benchmark: the least a native-messaging host can do, each frame
 // read and written back as it came, on one thread, through the same loader as TalvexBridge.exe.
+// Built a second time with WITH_BRIDGE_IMPORTS, it also imports what the bridge host imports
+// (without calling any of it): the part of the start that is loading those libraries.
 #include <windows.h>
+#ifdef WITH_BRIDGE_IMPORTS
+#include <ole2.h>
+#include <urlmon.h>
+#endif
 
 #include <string>
 
@@ -15,6 +21,11 @@ bool ReadFully(HANDLE in, char* data, DWORD size) {
 }  // namespace
 
 int main() {
+#ifdef WITH_BRIDGE_IMPORTS
+  void* volatile imports[] = {reinterpret_cast<void*>(&::CreateUri), reinterpret_cast<void*>(&::OleInitialize),
+                              reinterpret_cast<void*>(&::SysAllocString), reinterpret_cast<void*>(&::PostMessageW)};
+  (void)imports;
+#endif
   const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   std::string frame;

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """The bridge host over its pipes against the echo host, both started through the same Wine loader
-as the browser starts a native host: the time from start to the first answer, and the time per
-call, in alternating rounds (the order swapped every round); medians printed.
-    pipe_bench.py <loader> <echo host> <bridge host> <page origin> [rounds] [calls per round]"""
+as the browser starts a native host (the caller named as the built host manifest allows it): the
+time from start to the first answer, and the time per
+call, in alternating rounds (the order swapped every round); medians printed. The echo host built with
+the bridge host's imports shows how much of the start is loading those libraries.
+    pipe_bench.py <loader> <echo host> <echo host with imports> <bridge host> <host manifest>
+                  <page origin> [rounds] [calls per round]"""
 import json
 import statistics
 import struct
@@ -10,7 +13,6 @@ import subprocess
 import sys
 import time
 
-EXTENSION = "chrome-extension://bjbmingofdmbmmndkgffmknckhncmmod/"
 
 
 def frame(message):
@@ -25,10 +27,10 @@ def read_frame(stream):
     return stream.read(struct.unpack("<I", head)[0])
 
 
-def round_of(loader, exe, origin, calls):
+def round_of(loader, exe, caller, origin, calls):
     """Start to first answer, and per call for each kind of call, in seconds."""
     start = time.perf_counter()
-    host = subprocess.Popen([loader, exe, EXTENSION], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    host = subprocess.Popen([loader, exe, caller], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     host.stdin.write(frame({"type": "hello", "origin": origin}))
     host.stdin.flush()
     read_frame(host.stdout)
@@ -56,22 +58,25 @@ def round_of(loader, exe, origin, calls):
 
 
 def main():
-    loader, echo, bridge, origin = sys.argv[1:5]
-    rounds = int(sys.argv[5]) if len(sys.argv) > 5 else 9
-    calls = int(sys.argv[6]) if len(sys.argv) > 6 else 300
-    results = {"echo": [], "bridge": []}
+    loader, echo, echo_imports, bridge, manifest, origin = sys.argv[1:7]
+    rounds = int(sys.argv[7]) if len(sys.argv) > 7 else 9
+    calls = int(sys.argv[8]) if len(sys.argv) > 8 else 300
+    with open(manifest, encoding="utf-8") as f:
+        caller = json.load(f)["allowed_origins"][0]
+    results = {"echo": [], "echo with imports": [], "bridge": []}
     for r in range(rounds):
-        order = [("echo", echo), ("bridge", bridge)]
+        order = [("echo", echo), ("echo with imports", echo_imports), ("bridge", bridge)]
         if r % 2:
             order.reverse()
         for name, exe in order:
-            results[name].append(round_of(loader, exe, origin, calls))
+            results[name].append(round_of(loader, exe, caller, origin, calls))
     median = lambda values: statistics.median(values) * 1000
     echo_first = median([first for first, _ in results["echo"]])
+    imports_first = median([first for first, _ in results["echo with imports"]])
     bridge_first = median([first for first, _ in results["bridge"]])
     print("bridge bench: %d rounds, %d calls of each kind per round, medians" % (rounds, calls))
-    print("  start to first answer: echo %.1f ms, bridge %.1f ms (%.2fx)" % (echo_first, bridge_first,
-                                                                            bridge_first / echo_first))
+    print("  start to first answer: echo %.1f ms, echo with the bridge's imports %.1f ms, bridge %.1f ms "
+          "(%.2fx the echo)" % (echo_first, imports_first, bridge_first, bridge_first / echo_first))
     for kind in ("library call", "host refusal"):
         echo_call = median([per[kind] for _, per in results["echo"]])
         bridge_call = median([per[kind] for _, per in results["bridge"]])
