@@ -3,7 +3,8 @@
 # harvests what the DLL's self-registration writes in a clean prefix, builds the MSI from the signed
 # files with wixl and signs the MSI.
 #   build-packages.sh <build folder> [variant...]     (default: every variant built there)
-# Output: <build>/packages/Talvex-<variant>-<arch>.msi and <build>/packages/<variant>-<arch>/.
+# Output: <build>/packages/Talvex-<variant>-<arch>.msi, <build>/packages/<variant>-<arch>/ and the
+# Group Policy templates in <build>/packages/policy-templates/.
 # Settings (environment): the certificate, TALVEX_SIGN_CERT and TALVEX_SIGN_KEY, or TALVEX_TEST_SIGNING=1
 # for a test certificate in <build>/packages/test-cert (see sign.sh); TALVEX_TIMESTAMP_URL;
 # TALVEX_HELP_LINK and TALVEX_CONTACT override the build's. Publisher and version come from the DLL.
@@ -41,6 +42,8 @@ help_link=${TALVEX_HELP_LINK:-$(cached TALVEX_HELP_LINK)}
 contact=${TALVEX_CONTACT:-$(cached TALVEX_CONTACT)}
 copyright=$(cached TALVEX_COPYRIGHT)
 mkdir -p "$out"
+# The Group Policy templates of the site policy go out beside the packages.
+rm -rf "$out/policy-templates" && cp -r "$here/policy-templates" "$out/policy-templates"
 
 # One upgrade code per architecture: both variants replace each other in place.
 declare -A upgrade_code=([x86]=8B3F6C21-5D0E-4A77-9E41-6C2D0B9A7F10 [x64]=3E9A1D47-2C6B-4F08-B5D3-91A7E0C4F262)

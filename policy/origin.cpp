@@ -5,51 +5,18 @@
 
 #include <cwctype>
 
-#include "framework/module.h"
 #include "win/automation.h"
 #include "win/com_ptr.h"
-#include "win/handles.h"
+#include "win/late_bound.h"
 
 namespace talvex::policy {
 namespace {
 
-using CreateUriFunc = HRESULT(WINAPI*)(LPCWSTR, DWORD, DWORD_PTR, IUri**);
-
-// urlmon is loaded only once a policy is set, so that hosts without one pay nothing for it; it is
-// given back when the library unloads.
-HMODULE volatile g_urlmon = nullptr;
-void* volatile g_create_uri = nullptr;
-
-void FreeUrlmon(void*) noexcept {
-  if (HMODULE urlmon = static_cast<HMODULE>(::InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&g_urlmon), nullptr))) {
-    g_create_uri = nullptr;
-    ::FreeLibrary(urlmon);
-  }
-}
-
-CreateUriFunc LoadCreateUri() noexcept {
-  if (void* known = g_create_uri) return reinterpret_cast<CreateUriFunc>(known);
-  win::unique_hmodule urlmon(::LoadLibraryW(L"urlmon.dll"));
-  if (!urlmon) return nullptr;
-  void* proc = reinterpret_cast<void*>(::GetProcAddress(urlmon.get(), "CreateUri"));
-  if (!proc) return nullptr;
-  if (::InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&g_urlmon), urlmon.get(), nullptr) ==
-      nullptr) {
-    if (!fw::Module::Get().AddTermFunc(&FreeUrlmon, nullptr)) {
-      g_urlmon = nullptr;
-      return nullptr;
-    }
-    urlmon.release();
-    g_create_uri = proc;
-  }
-  return reinterpret_cast<CreateUriFunc>(proc);
-}
-
 win::com_ptr<IUri> Parse(const wchar_t* url) noexcept {
   win::com_ptr<IUri> uri;
   if (!url || !*url) return uri;
-  const CreateUriFunc create_uri = LoadCreateUri();
-  if (!create_uri || FAILED(create_uri(url, Uri_CREATE_CANONICALIZE, 0, uri.put()))) uri.reset();
+  // urlmon is loaded when a policy is first parsed, so that hosts without one pay nothing for it.
+  if (FAILED(win::late::CreateUri(url, Uri_CREATE_CANONICALIZE, 0, uri.put()))) uri.reset();
   return uri;
 }
 

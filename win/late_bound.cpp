@@ -57,6 +57,7 @@ Function Resolve(Entry& entry) noexcept {
 const char kShell32[] = "shell32.dll";
 const char kComdlg32[] = "comdlg32.dll";
 const char kVersion[] = "version.dll";
+const char kUrlmon[] = "urlmon.dll";
 
 Entry g_shell_execute = {kShell32, "ShellExecuteA", {nullptr}};
 Entry g_special_folder_path = {kShell32, "SHGetSpecialFolderPathA", {nullptr}};
@@ -66,6 +67,7 @@ Entry g_extended_error = {kComdlg32, "CommDlgExtendedError", {nullptr}};
 Entry g_version_info_size = {kVersion, "GetFileVersionInfoSizeA", {nullptr}};
 Entry g_version_info = {kVersion, "GetFileVersionInfoA", {nullptr}};
 Entry g_query_value = {kVersion, "VerQueryValueA", {nullptr}};
+Entry g_create_uri = {kUrlmon, "CreateUri", {nullptr}};
 
 }  // namespace
 
@@ -109,6 +111,13 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR file, DWORD handle, DWORD size, LPVOID da
 BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* value, PUINT size) {
   const auto entry = Resolve<decltype(&::VerQueryValueA)>(g_query_value);
   return entry ? entry(block, sub_block, value, size) : FALSE;
+}
+
+HRESULT WINAPI CreateUri(LPCWSTR uri, DWORD flags, DWORD_PTR reserved, IUri** result) {
+  const auto entry = Resolve<decltype(&::CreateUri)>(g_create_uri);
+  if (entry) return entry(uri, flags, reserved, result);
+  if (result) *result = nullptr;
+  return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);
 }
 
 }  // namespace talvex::win::late

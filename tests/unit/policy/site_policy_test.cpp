@@ -31,6 +31,9 @@ const MatchCase kMatches[] = {
     {L"https://*.example.com", L"https://example.com/", false},
     {L"https://*.example.com", L"https://badexample.com/", false},
     {L"https://*.example.com", L"http://oa.example.com/", false},
+    {L"https://*example.com", L"https://a.xample.com/", false},
+    {L"https://*example.com", L"https://oa.example.com/", false},
+    {L"https://*example.com", L"https://example.com/", false},
     {L"https://b\u00FCcher.example", L"https://xn--bcher-kva.example/", true},
     {L"https://xn--bcher-kva.example", L"https://b\u00FCcher.example/", true},
     {L"https://oa.example.com", L"https://%6Fa.example.com/", true},
@@ -44,6 +47,11 @@ const MatchCase kMatches[] = {
     {L"https://oa.example.com", nullptr, false},
     {L"file:///C:/pages", L"file:///C:/pages/page.htm", false},
     {L"not a url", L"https://oa.example.com/", false},
+    {L"ftp://oa.example.com", L"ftp://oa.example.com/", false},
+    {L"ws://oa.example.com", L"ws://oa.example.com/", false},
+    {L"wss://oa.example.com", L"wss://oa.example.com/", false},
+    {L"https://oa.example.com", L"ftp://oa.example.com:443/", false},
+    {L"https://oa.example.com", L"wss://oa.example.com/", false},
 };
 
 TEST(SitePolicyRules, OriginsMatchAsListed) {
