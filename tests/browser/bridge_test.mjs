@@ -216,6 +216,12 @@ try {
   const missingCall = await settle(lonePage, "QuorFileCtrl", "PostMsg", []);
   check(JSON.stringify(lonePatterns) === JSON.stringify(["http://*/*", "https://*/*"]) && missing.reason === "host missing" &&
         missingCall.hr === CO_E_SERVER_EXEC_FAILURE, `a browser without the host: ${told(lonePatterns)} ${told(missing)} ${told(missingCall)}`);
+  // A host that takes longer to start than the wait for the extension: the call waits for it.
+  const slowLauncher = path.join(work, "talvex-bridge-host-slow.sh");
+  fs.writeFileSync(slowLauncher, `#!/bin/sh\nsleep 7\nexec '${world.launcher}' "$@"\n`, { mode: 0o755 });
+  world.registerHost(bareProfile, slowLauncher);
+  const slowCall = await settle(lonePage, "QuorFileCtrl", "PostCancelMsg", [], 40000);
+  check(slowCall.hr === 0, "a call waits for a host that is slow to start: " + told(slowCall));
 } catch (e) {
   console.log("FAIL " + (e && e.stack || e));
   failures++;

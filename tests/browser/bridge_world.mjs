@@ -82,6 +82,15 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     browsers.push(launched);
     return launched;
   };
+  // The host manifest in a profile's own folder, naming the launcher that starts the host.
+  const launcher = path.join(work, "talvex-bridge-host.sh");
+  const registerHost = (profile, start = launcher) => {
+    fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
+    fs.writeFileSync(path.join(profile, "NativeMessagingHosts", HOST + ".json"), JSON.stringify({
+      name: HOST, description: "Talvex bridge", path: start, type: "stdio",
+      allowed_origins: [`chrome-extension://${EXTENSION_ID}/`],
+    }));
+  };
   let browser;
   const close = async () => {
     for (const each of browsers) await each.close().catch(() => {});
@@ -110,17 +119,11 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     // The browser, with the native host registered for this profile only.
     const profile = path.join(work, "profile");
     fs.rmSync(profile, { recursive: true, force: true });
-    fs.mkdirSync(path.join(profile, "NativeMessagingHosts"), { recursive: true });
-    const launcher = path.join(work, "talvex-bridge-host.sh");
     fs.writeFileSync(launcher, `#!/bin/sh
 export WINEPREFIX='${prefix}' WINEARCH=${winearch} WINEDEBUG=-all DISPLAY='${process.env.DISPLAY || ""}'
 exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
 `, { mode: 0o755 });
-    const hostManifest = path.join(profile, "NativeMessagingHosts", HOST + ".json");
-    fs.writeFileSync(hostManifest, JSON.stringify({
-      name: HOST, description: "Talvex bridge", path: launcher, type: "stdio",
-      allowed_origins: [`chrome-extension://${EXTENSION_ID}/`],
-    }));
+    registerHost(profile);
     browser = await launchBrowser(profile);
   } catch (e) {
     await close();
@@ -165,5 +168,5 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
   const heldRequests = () => held.length;
   return { browser, arch, prefix, work, pagePort, pageOrigin, unlistedOrigin, allowedSites, hostExe,
            driveC, fixture, fixtureRequests, store, workerOf, relayPatterns, hostErrors, hostPids, heldRequests,
-           launchBrowser, close };
+           launcher, registerHost, launchBrowser, close };
 }
