@@ -103,7 +103,8 @@ for variant in "${variants[@]}"; do
   work=$out/$variant-$arch
   rm -rf "$work"
   mkdir -p "$work"
-  cp "$build/$variant/Talvex.dll" "$build/bridge/TalvexBridge.exe" "$build/bridge/com.brastel.talvex.json" "$work/"
+  cp "$build/$variant/Talvex.dll" "$build/bridge/TalvexBridge.exe" "$build/bridge/com.brastel.talvex.json" \
+     "$build/bridge/com.brastel.talvex.firefox.json" "$work/"
   bash "$here/sign.sh" "$work/Talvex.dll"
   bash "$here/sign.sh" "$work/TalvexBridge.exe"
   harvest "$work/Talvex.dll" "$work"
