@@ -43,16 +43,28 @@ std::string NameOrigin(const wchar_t* url) {
 
 }  // namespace
 
-bool PageAllowed(const SitePolicy& policy, IOleClientSite* site) noexcept {
-  if (!policy.is_set()) return true;
+bool PageUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept {
   try {
-    const win::unique_bstr page = PageUrlOf(site);
-    const wchar_t* url = page ? page.get() : L"";
-    if (policy.AllowsUrl(url)) return true;
+    if (policy.is_set() && policy.AllowsUrl(url)) return true;
     WriteLog("SitePolicy -- page not allowed, Origin: %s", NameOrigin(url).c_str());
   } catch (...) {
   }
   return false;
+}
+
+bool ServerUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept {
+  try {
+    if (policy.AllowsUrl(url)) return true;
+    WriteLog("SitePolicy -- server not allowed, Origin: %s", NameOrigin(url).c_str());
+  } catch (...) {
+  }
+  return false;
+}
+
+bool PageAllowed(const SitePolicy& policy, IOleClientSite* site) noexcept {
+  if (!policy.is_set()) return true;
+  const win::unique_bstr page = PageUrlOf(site);
+  return PageUrlAllowed(policy, page ? page.get() : L"");
 }
 
 ScopedServerPolicy::ScopedServerPolicy(const SitePolicy& policy) noexcept {
@@ -77,12 +89,10 @@ bool ServerAllowed(const char* url) noexcept {
   const SitePolicy* policy = static_cast<const SitePolicy*>(::TlsGetValue(slot));
   if (!policy) return true;
   try {
-    const std::wstring wide = win::WideFromAnsi(url ? url : "");
-    if (policy->AllowsUrl(wide.c_str())) return true;
-    WriteLog("SitePolicy -- server not allowed, Origin: %s", NameOrigin(wide.c_str()).c_str());
+    return ServerUrlAllowed(*policy, win::WideFromAnsi(url ? url : "").c_str());
   } catch (...) {
+    return false;
   }
-  return false;
 }
 
 bool ServerTextAllowed(BSTR url) noexcept {
