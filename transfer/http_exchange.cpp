@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 
-#include "policy/checks.h"
 #include "server/log.h"
 #include "win/ansi_text.h"
 #include "win/automation.h"
@@ -90,8 +89,9 @@ HRESULT CreateRequest(win::com_ptr<IXMLHTTPRequest>& request) noexcept {
                             kIID_IXMLHTTPRequest, request.put_void());
 }
 
-long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT* response) {
-  if (!policy::ServerAllowed(url)) return E_ACCESSDENIED;
+long Exchange(const policy::ServerGate& gate, const char* method, const char* url, const VARIANT& body,
+              VARIANT* response) {
+  if (!gate.Allows(url)) return E_ACCESSDENIED;
   // Declared first so that the component is released before COM is uninitialised.
   win::ComApartmentScope com;
   if (FAILED(com.result())) {
@@ -169,9 +169,10 @@ long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT*
 
 }  // namespace
 
-long XMLHttpRequest(const char* method, const char* url, const VARIANT& body, VARIANT* response) noexcept {
+long XMLHttpRequest(const policy::ServerGate& gate, const char* method, const char* url, const VARIANT& body,
+                    VARIANT* response) noexcept {
   try {
-    return Exchange(method, url, body, response);
+    return Exchange(gate, method, url, body, response);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

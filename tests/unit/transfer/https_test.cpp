@@ -120,9 +120,9 @@ class Https : public LoggedTest {
     const std::string get_url = HttpsUrl(port, "/file/" + name);
     const std::string post_url = HttpsUrl(port, "/echo?" + name);
     ClearLog();
-    EXPECT_FALSE(GetUrlToFile(get_url.c_str(), kept.c_str()));
-    EXPECT_FALSE(GetUrlToFile(get_url.c_str(), absent.c_str()));
-    EXPECT_FALSE(PostTextToUrl(post_url.c_str(), "secret text", kept.c_str()));
+    EXPECT_FALSE(GetUrlToFile(NoPolicy(), get_url.c_str(), kept.c_str()));
+    EXPECT_FALSE(GetUrlToFile(NoPolicy(), get_url.c_str(), absent.c_str()));
+    EXPECT_FALSE(PostTextToUrl(NoPolicy(), post_url.c_str(), "secret text", kept.c_str()));
     EXPECT_EQ(FileText(kept), "before");
     EXPECT_FALSE(FileExists(absent));
     EXPECT_TRUE(FixtureRequests(name).empty()) << "a request went over a connection that is not trusted";
@@ -148,10 +148,10 @@ TEST_F(Https, TheExactBytesGoBothWaysUnderTheTrustedRoot) {
   const std::string name = UniqueName("https-file");
   ASSERT_TRUE(StoreFixtureFile(name, BinarySample()));
   const std::string local = NewPath("https-download");
-  EXPECT_TRUE(GetUrlToFile(HttpsUrl(ports_.trusted, "/file/" + name).c_str(), local.c_str()));
+  EXPECT_TRUE(GetUrlToFile(NoPolicy(), HttpsUrl(ports_.trusted, "/file/" + name).c_str(), local.c_str()));
   EXPECT_TRUE(FileText(local) == BinarySample());
   const size_t large = 3 * 65536 + 11;
-  EXPECT_TRUE(GetUrlToFile(HttpsUrl(ports_.trusted, "/bytes/" + std::to_string(large)).c_str(), local.c_str()));
+  EXPECT_TRUE(GetUrlToFile(NoPolicy(), HttpsUrl(ports_.trusted, "/bytes/" + std::to_string(large)).c_str(), local.c_str()));
   EXPECT_TRUE(FileText(local) == PatternBytes(large));
 
   const std::string upload = NewPath("https-upload");
@@ -159,7 +159,7 @@ TEST_F(Https, TheExactBytesGoBothWaysUnderTheTrustedRoot) {
   const std::string body = BinarySample() + PatternBytes(65536 + 3);
   ASSERT_TRUE(WriteBytes(upload, body));
   const std::string posted = UniqueName("https-post");
-  EXPECT_TRUE(PostFileToUrl(HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), upload.c_str(), response.c_str()));
+  EXPECT_TRUE(PostFileToUrl(NoPolicy(), HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), upload.c_str(), response.c_str()));
   EXPECT_TRUE(FileText(response) == body);
   const std::vector<FixtureRequest> seen = FixtureRequests(posted);
   ASSERT_EQ(seen.size(), 1u);
@@ -167,7 +167,7 @@ TEST_F(Https, TheExactBytesGoBothWaysUnderTheTrustedRoot) {
   EXPECT_EQ(seen[0].length, body.size());
   EXPECT_EQ(seen[0].sha256, Sha256Hex(body));
   const std::string text = "caf\xE9\r\n\x80";
-  EXPECT_TRUE(PostTextToUrl(HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), text.c_str(), response.c_str()));
+  EXPECT_TRUE(PostTextToUrl(NoPolicy(), HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), text.c_str(), response.c_str()));
   EXPECT_EQ(FileText(response), text);
   EXPECT_EQ(Logged(), std::vector<std::string>{});
   for (const std::string* path : {&local, &upload, &response}) RemoveFile(*path);
