@@ -9,14 +9,29 @@ std::string ProgramFolder() {
   return folder.substr(0, folder.find_last_of('\\') + 1);
 }
 
+win::unique_handle StartProcess(const std::string& command_line, STARTUPINFOA& startup, bool inherit_handles) {
+  const int kAttempts = 5;
+  for (int attempt = 1;; ++attempt) {
+    std::string line = command_line;  // CreateProcessA may write into the line
+    PROCESS_INFORMATION process = {};
+    if (::CreateProcessA(nullptr, &line[0], nullptr, nullptr, inherit_handles ? TRUE : FALSE, 0, nullptr, nullptr,
+                         &startup, &process)) {
+      ::CloseHandle(process.hThread);
+      return win::unique_handle(process.hProcess);
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == kAttempts) {
+      ::SetLastError(error);
+      return win::unique_handle();
+    }
+    ::Sleep(200 * attempt);
+  }
+}
+
 ChildProcess::ChildProcess(const std::string& command_line) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  std::string line = command_line;
-  if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
-  process_.reset(process.hProcess);
-  ::CloseHandle(process.hThread);
+  process_ = StartProcess(command_line, startup, false);
 }
 
 ChildProcess::~ChildProcess() {

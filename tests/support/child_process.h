@@ -12,6 +12,12 @@ namespace talvex::test {
 // The folder of the running test program, with its trailing backslash (helpers are built beside it).
 std::string ProgramFolder();
 
+// CreateProcessA, with the thread handle closed and the process handle owned. Under load Wine now and
+// then loses a new process before its start-up is done and answers ERROR_INTERNAL_ERROR: only such a
+// start is tried again, a few times; any other refusal is answered at once. On failure the handle
+// is empty and GetLastError() tells the last refusal.
+win::unique_handle StartProcess(const std::string& command_line, STARTUPINFOA& startup, bool inherit_handles);
+
 class ChildProcess {
  public:
   // Starts `command_line`; started() tells whether it runs.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/containers/controls/control_helpers.h"
+#include "tests/support/child_process.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/saved_registry_key.h"
 #include "tests/support/standin.h"
@@ -228,15 +229,11 @@ TEST_F(CompletionAcrossProcesses, TheStandInReachesTheWaitingWindow) {
     std::string command = "\"" + StandIn::Path() + "\" C:\\unused.doc";
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                 &process))
-        << ::GetLastError();
-    win::unique_handle process_handle(process.hProcess);
-    win::unique_handle thread_handle(process.hThread);
+    const win::unique_handle process = StartProcess(command, startup, false);
+    ASSERT_TRUE(process) << ::GetLastError();
     ++starts;
     Pump(kPatienceMs, [&] { return !window.received().empty() && standin.Finished() >= starts; });
-    EXPECT_EQ(::WaitForSingleObject(process.hProcess, kPatienceMs), WAIT_OBJECT_0);
+    EXPECT_EQ(::WaitForSingleObject(process.get(), kPatienceMs), WAIT_OBJECT_0);
     Pump(kQuietMs);
     EXPECT_EQ(window.messages(), std::vector<UINT>{c.message});
     const std::vector<std::string> record = standin.Record();

@@ -490,11 +490,17 @@ TEST_F(OpenUrlSaveDialog, AnExistingFileIsReplacedOnceTheUserAgrees) {
 // a longer target is refused, never cut and never written.
 TEST_F(OpenUrlSaveDialog, AChosenNameBeyondTheLimitWithItsExtensionIsRefused) {
   // A folder of 247 characters, the longest that can be created; names go below it.
+  // Every level adds a backslash and at least one character, so no level ever has an empty name,
+  // whatever the length of the unique temporary folder.
   std::string folder = MakeTempFolder("openurl-long");
   const std::string top = folder;
+  ASSERT_LT(top.size(), 246u);
   std::vector<std::string> made = {folder};
   while (folder.size() < 247) {
-    folder += "\\" + std::string(std::min<size_t>(100, 247 - folder.size() - 1), 'd');
+    const size_t left = 247 - folder.size();
+    size_t name = std::min<size_t>(100, left - 1);
+    if (left - 1 - name == 1) --name;  // one character left over would make an empty last level
+    folder += "\\" + std::string(name, 'd');
     ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr)) << folder.size();
     made.push_back(folder);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/architecture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/files.h"
 #include "tests/support/test_env.h"
@@ -303,13 +304,8 @@ TEST_F(registration, PathWithSingleQuoteIsWrittenUnchanged) {
 DWORD RunAndWait(const std::string& command_line) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  std::string line = command_line;
-  if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return ~0u;
-  }
-  unique_handle process_handle(process.hProcess);
-  unique_handle thread_handle(process.hThread);
+  const unique_handle process_handle = talvex::test::StartProcess(command_line, startup, false);
+  if (!process_handle) return ~0u;
   if (::WaitForSingleObject(process_handle.get(), 60000) != WAIT_OBJECT_0) return ~0u;
   DWORD code = ~0u;
   ::GetExitCodeProcess(process_handle.get(), &code);

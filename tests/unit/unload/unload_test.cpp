@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/test_env.h"
 #include "win/handles.h"
@@ -29,14 +30,6 @@ struct Counts {
   int rounds = 0;
 };
 
-// The folder of the test programs, with its trailing backslash.
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
-  const std::string program(path, length);
-  return program.substr(0, program.find_last_of('\\') + 1);
-}
-
 enum class ChildRun { kDone, kTimedOut, kNotStarted };
 
 // Runs the child with its output in a file; one that does not come back within the bound is ended.
@@ -51,13 +44,8 @@ ChildRun RunChild(const std::string& command_line, const std::string& output_pat
   startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = output.get();
   startup.hStdError = output.get();
-  PROCESS_INFORMATION process = {};
-  std::string line = command_line;
-  if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-    return ChildRun::kNotStarted;
-  }
-  win::unique_handle process_handle(process.hProcess);
-  win::unique_handle thread_handle(process.hThread);
+  const win::unique_handle process_handle = StartProcess(command_line, startup, true);
+  if (!process_handle) return ChildRun::kNotStarted;
   if (::WaitForSingleObject(process_handle.get(), kChildBoundMs) != WAIT_OBJECT_0) {
     ::TerminateProcess(process_handle.get(), 1);
     ::WaitForSingleObject(process_handle.get(), kChildBoundMs);
