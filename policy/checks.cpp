@@ -30,11 +30,18 @@ bool PageAllowed(const SitePolicy& policy, IOleClientSite* site) noexcept {
 
 bool ServerGate::Allows(const char* url) const noexcept {
   try {
-    const std::wstring wide = win::WideFromAnsi(url ? url : "");
+    return Allows(win::WideFromAnsi(url ? url : "").c_str());
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ServerGate::Allows(const wchar_t* url) const noexcept {
+  try {
     // Without a decision only the absence of any policy lets the request through.
-    const bool allowed = policy_ ? policy_->AllowsUrl(wide.c_str()) : !SitePolicy::Read().is_set();
+    const bool allowed = policy_ ? policy_->AllowsUrl(url) : !SitePolicy::Read().is_set();
     if (allowed) return true;
-    WriteLog("SitePolicy -- server not allowed, Origin: %s", NameOrigin(wide.c_str()).c_str());
+    WriteLog("SitePolicy -- server not allowed, Origin: %s", NameOrigin(url).c_str());
   } catch (...) {
   }
   return false;

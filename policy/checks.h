@@ -27,6 +27,8 @@ class ServerGate {
   // True when `url` (as the request will carry it) may be requested; otherwise one log line names
   // the refused origin.
   bool Allows(const char* url) const noexcept;
+  // The same for a URL the server named (a redirect's Location, resolved).
+  bool Allows(const wchar_t* url) const noexcept;
   // The same for an automation string, for a method that checks before a dialog.
   bool AllowsText(BSTR url) const noexcept;
 

@@ -76,7 +76,7 @@ std::vector<FixtureRequest> FixtureRequests(const std::string& contains) {
   std::istringstream lines(response);
   FixtureRequest r;
   int has_length = 0;
-  while (lines >> r.method >> r.path >> r.length >> r.sha256 >> has_length) {
+  while (lines >> r.method >> r.path >> r.length >> r.sha256 >> has_length >> r.host) {
     r.has_content_length = has_length != 0;
     requests.push_back(r);
   }

@@ -12,6 +12,7 @@ struct FixtureRequest {
   size_t length = 0;
   std::string sha256;
   bool has_content_length = false;
+  std::string host;  // as the request's Host header named it
 };
 
 bool HttpRequest(const std::string& method, const std::string& path, const std::string& body, int& status,
