@@ -1,9 +1,13 @@
 // The codec's block decoding against its per-group path: the same lengths, the same capacities and
-// the same bytes over the whole of both buffers, also when the buffers hold an earlier result.
+// the same bytes over the whole of both buffers, also when the buffers hold an earlier result; and
+// the block decoding at every vector level this processor has, each writing nothing beyond the
+// bytes it says it may have written.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "seal/base64_block_decoder.h"
 #include "seal/base64_codec.h"
 
 namespace {
@@ -33,6 +37,32 @@ void RequireSame(const Base64Codec& blocks, const Base64Codec& groups) {
   Require(SameBytes(blocks.GetText(), groups.GetText(), blocks.GetTextCapacity()));
 }
 
+const unsigned char kUntouched = 0xA5;
+
+bool UntouchedFrom(const std::vector<unsigned char>& buffer, uint32_t from) {
+  for (size_t i = from; i < buffer.size(); ++i)
+    if (buffer[i] != kUntouched) return false;
+  return true;
+}
+
+void RequireEveryLevelSame(const char* text, uint32_t length, const Base64Codec& groups) {
+  using talvex::seal::Base64VectorLevel;
+  const Base64VectorLevel here = talvex::seal::DetectBase64VectorLevel();
+  for (Base64VectorLevel level : {Base64VectorLevel::None, Base64VectorLevel::Ssse3, Base64VectorLevel::Avx2}) {
+    if (level > here) break;
+    std::vector<unsigned char> kept(length + 64, kUntouched);
+    std::vector<unsigned char> data(3 * (length / 4) + 3 + 64, kUntouched);
+    const talvex::seal::Base64BlockDecoding result = talvex::seal::DecodeBase64Blocks(
+        reinterpret_cast<const unsigned char*>(text), length, reinterpret_cast<char*>(kept.data()), data.data(), level);
+    Require(result.textLength == groups.GetTextLength());
+    Require(result.dataLength == groups.GetDataLength());
+    Require(SameBytes(kept.data(), groups.GetText(), result.textLength));
+    Require(SameBytes(data.data(), groups.GetData(), result.dataEnd));
+    Require(result.textWritten <= length && UntouchedFrom(kept, result.textWritten));
+    Require(result.dataWritten <= 3 * (length / 4) + 3 && UntouchedFrom(data, result.dataWritten));
+  }
+}
+
 }  // namespace
 
 // The first byte says where the input splits into an earlier text and the text under test.
@@ -50,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   blocks.Decode(text, textLength);
   groups.Decode(text, textLength);
   RequireSame(blocks, groups);
+  RequireEveryLevelSame(text, textLength, groups);
 
   // Reused after a longer or shorter earlier decoding, and after an encoding.
   Base64Codec reusedBlocks;

@@ -14,7 +14,11 @@ cxx=${CXX_FUZZ:-clang++}
 flags=(-std=c++17 -g -O1 -I"$root" -fno-omit-frame-pointer
        -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
-codec=("$root"/seal/base64_*.cpp)
+source "$root/scripts/seal-objects.sh"
+# The codec's objects are shared by the targets and the seed maker, which has a main of its own.
+mapfile -t codec < <(talvex_seal_objects "$out/codec" "$cxx" "${flags[@]/fuzzer,/fuzzer-no-link,}" \
+                     -- "$root"/seal/base64_*.cpp)
+[ "${#codec[@]}" -gt 0 ] || { echo "fuzz: the codec did not build" >&2; exit 1; }
 "$cxx" "${flags[@]}" "$root/fuzz/base64_fuzz.cpp" "${codec[@]}" -o "$out/base64_fuzz" &
 "$cxx" "${flags[@]}" "$root/fuzz/base64_diff_fuzz.cpp" "${codec[@]}" -o "$out/base64_diff_fuzz" &
 "$cxx" "${flags[@]}" "$root/fuzz/picture_fuzz.cpp" "$root/seal/picture_check.cpp" -o "$out/picture_fuzz" &

@@ -85,10 +85,28 @@ uint32_t KeepCharacters(const unsigned char* input, uint32_t begin, uint32_t end
   return kept;
 }
 
+struct VectorSteps {
+  uint32_t chunk;
+  uint32_t (*keep)(const unsigned char*, uint32_t, char*, uint32_t*);
+  uint32_t (*decode)(const unsigned char*, uint32_t, unsigned char*);
+};
+
+VectorSteps StepsOf(Base64VectorLevel level) {
+  switch (level) {
+    case Base64VectorLevel::Avx2:
+      return {32, KeepRunsAvx2, DecodeCleanRunsAvx2};
+    case Base64VectorLevel::Ssse3:
+      return {16, KeepRunsSsse3, DecodeCleanRunsSsse3};
+    case Base64VectorLevel::None:
+      break;
+  }
+  return {0, nullptr, nullptr};
+}
+
 }  // namespace
 
 Base64BlockDecoding DecodeBase64Blocks(const unsigned char* input, uint32_t length, char* text,
-                                       unsigned char* data) {
+                                       unsigned char* data, Base64VectorLevel level) {
   const PlaceTables& places = g_places;
   const uint32_t(&p0)[256] = places.place[0];
   const uint32_t(&p1)[256] = places.place[1];
@@ -96,18 +114,33 @@ Base64BlockDecoding DecodeBase64Blocks(const unsigned char* input, uint32_t leng
   const uint32_t(&p3)[256] = places.place[3];
   const uint32_t any_pad = places.third_pad | places.fourth_pad;
   const unsigned char* characters = reinterpret_cast<const unsigned char*>(text);
+  const VectorSteps vector = StepsOf(level);
 
   Base64BlockDecoding result;
   uint32_t kept = 0;
   uint32_t decoded = 0;  // characters of the text already decoded
   uint32_t out = 0;
   uint32_t end = 0;
+  // Where a vector step that found a chunk it cannot take is tried again: the scalar steps take at
+  // least that chunk first.
+  uint32_t vector_from = 0;
   for (uint32_t begin = 0; begin < length;) {
     const uint32_t stop = length - begin > kBlock ? begin + kBlock : length;
+    if (vector.keep != nullptr) begin += vector.keep(input + begin, stop - begin, text, &kept);
     kept = KeepCharacters(input, begin, stop, text, kept);
     begin = stop;
     if (data == nullptr) continue;
     while (kept - decoded >= 4) {
+      if (vector.decode != nullptr && decoded >= vector_from && kept - decoded >= vector.chunk) {
+        const uint32_t taken = vector.decode(characters + decoded, kept - decoded, data + out);
+        if (taken != 0) {
+          decoded += taken;
+          out += taken / 4 * 3;
+          end = out;
+          continue;
+        }
+        vector_from = decoded + vector.chunk;
+      }
       // Four groups at a time while none holds a pad, so that where the next bytes go never
       // waits for the table look-ups of the last group.
       if (kept - decoded >= 16) {
@@ -141,6 +174,8 @@ Base64BlockDecoding DecodeBase64Blocks(const unsigned char* input, uint32_t leng
     }
   }
   result.textLength = kept;
+  // Every store of the text lands at most 32 bytes beyond the characters kept so far.
+  result.textWritten = length - kept > 32 ? kept + 32 : length;
   if (data == nullptr) return result;
 
   const uint32_t left = kept - decoded;
@@ -158,6 +193,9 @@ Base64BlockDecoding DecodeBase64Blocks(const unsigned char* input, uint32_t leng
   }
   result.dataLength = out;
   result.dataEnd = end;
+  // Every store of the data lands at most four bytes beyond the bytes carried so far.
+  const uint32_t data_size = 3 * (length / 4) + 3;
+  result.dataWritten = data_size - out > 4 ? out + 4 : data_size;
   return result;
 }
 

@@ -1,8 +1,8 @@
 #include "seal/base64_codec.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <typeinfo>
 
 #include "seal/base64_block_decoder.h"
@@ -14,32 +14,36 @@ namespace {
 
 const uint32_t kBufferStep = 4096;
 
+// Chosen once, before DllMain runs, like the tables: a function-local static would pull the C++
+// runtime's guard into the DLL.
+const Base64VectorLevel g_vector_level = DetectBase64VectorLevel();
+
 // A failed allocation leaves no buffer and capacity 0; the operations then
 // see a buffer smaller than they need and produce an empty result instead of
-// writing past it. The contents are not kept.
-template <typename T>
-void GrowBuffer(std::unique_ptr<T[]>& buffer, uint32_t& capacity, uint32_t size) {
-  if (capacity >= size) return;
+// writing past it. The contents are not kept. True when the buffer is new, and so all zero.
+template <typename Buffer>
+bool GrowBuffer(Buffer& buffer, uint32_t& capacity, uint32_t size) {
+  if (capacity >= size) return false;
   buffer.reset();
   capacity = 0;
   const uint64_t grown = ((static_cast<uint64_t>(size) / kBufferStep) + 1) * kBufferStep;
-  if (grown <= UINT32_MAX) {
-    buffer.reset(new (std::nothrow) T[static_cast<size_t>(grown)]);
-    if (buffer) capacity = static_cast<uint32_t>(grown);
-  }
+  if (grown > UINT32_MAX) return false;
+  buffer.reset(static_cast<typename Buffer::pointer>(std::calloc(static_cast<size_t>(grown), 1)));
+  if (!buffer) return false;
+  capacity = static_cast<uint32_t>(grown);
+  return true;
 }
 
-// Zero from `from` to the end of the capacity.
-template <typename T>
-void ClearFrom(std::unique_ptr<T[]>& buffer, uint32_t capacity, uint32_t from) {
-  if (from < capacity) std::memset(buffer.get() + from, 0, capacity - from);
+// Zero from `from` up to `to`, at most to the end of the capacity.
+template <typename Buffer>
+void Clear(Buffer& buffer, uint32_t capacity, uint32_t from, uint32_t to) {
+  if (to > capacity) to = capacity;
+  if (from < to) std::memset(buffer.get() + from, 0, to - from);
 }
 
-template <typename T>
-void PrepareBuffer(std::unique_ptr<T[]>& buffer, uint32_t& capacity, uint32_t& length,
-                   uint32_t size) {
-  GrowBuffer(buffer, capacity, size);
-  ClearFrom(buffer, capacity, 0);
+template <typename Buffer>
+void PrepareBuffer(Buffer& buffer, uint32_t& capacity, uint32_t& length, uint32_t size) {
+  if (!GrowBuffer(buffer, capacity, size)) Clear(buffer, capacity, 0, capacity);
   length = 0;
 }
 
@@ -50,6 +54,8 @@ bool Overlaps(const void* input, uint32_t length, const void* buffer, uint32_t c
 }
 
 }  // namespace
+
+void Base64Codec::FreeBuffer::operator()(void* buffer) const { std::free(buffer); }
 
 Base64Codec::~Base64Codec() = default;
 
@@ -141,24 +147,24 @@ bool Base64Codec::TakesBlockPath(const char* text, uint32_t length) const {
 
 void Base64Codec::DecodeByBlocks(const char* text, uint32_t length) {
   // The same allocations in the same order as the per-group path, but only what the result does
-  // not overwrite is cleared.
-  GrowBuffer(text_, textCapacity_, length);
-  GrowBuffer(data_, dataCapacity_, length);
+  // not overwrite is cleared, and of a new buffer only what the decoding wrote beyond its result.
+  const bool new_text = GrowBuffer(text_, textCapacity_, length);
+  const bool new_data = GrowBuffer(data_, dataCapacity_, length);
   textLength_ = 0;
   dataLength_ = 0;
   if (textCapacity_ < length) {
-    ClearFrom(text_, textCapacity_, 0);
-    ClearFrom(data_, dataCapacity_, 0);
+    Clear(text_, textCapacity_, 0, new_text ? 0 : textCapacity_);
+    Clear(data_, dataCapacity_, 0, new_data ? 0 : dataCapacity_);
     return;
   }
   const bool decodes = data_ && dataCapacity_ >= 3 * (static_cast<uint64_t>(length) / 4) + 3;
   const Base64BlockDecoding result =
       DecodeBase64Blocks(reinterpret_cast<const unsigned char*>(text), length, text_.get(),
-                         decodes ? data_.get() : nullptr);
+                         decodes ? data_.get() : nullptr, g_vector_level);
   textLength_ = result.textLength;
   dataLength_ = result.dataLength;
-  ClearFrom(text_, textCapacity_, textLength_);
-  ClearFrom(data_, dataCapacity_, result.dataEnd);
+  Clear(text_, textCapacity_, textLength_, new_text ? result.textWritten : textCapacity_);
+  Clear(data_, dataCapacity_, result.dataEnd, new_data ? result.dataWritten : dataCapacity_);
 }
 
 const unsigned char* Base64Codec::GetData() const { return data_.get(); }

@@ -50,8 +50,13 @@ class Base64Codec {
   bool TakesBlockPath(const char* text, uint32_t length) const;
   void DecodeByBlocks(const char* text, uint32_t length);
 
-  std::unique_ptr<unsigned char[]> data_;
-  std::unique_ptr<char[]> text_;
+  // Allocated already cleared, so that a new buffer is not written twice and the pages of it that
+  // an operation leaves alone are never touched.
+  struct FreeBuffer {
+    void operator()(void* buffer) const;
+  };
+  std::unique_ptr<unsigned char[], FreeBuffer> data_;
+  std::unique_ptr<char[], FreeBuffer> text_;
   uint32_t dataCapacity_ = 0;
   uint32_t textCapacity_ = 0;
   uint32_t dataLength_ = 0;

@@ -28,6 +28,13 @@ constexpr DecodingTable kDecodingTable = MakeDecodingTable();
 
 const unsigned char* Base64DecodingTable() { return kDecodingTable.entries; }
 
+uint32_t Base64LowestBit(uint32_t mask) {
+  static const unsigned char kPositions[32] = {0,  1,  28, 2,  29, 14, 24, 3, 30, 22, 20,
+                                               15, 25, 17, 4,  8,  31, 27, 13, 23, 21, 19,
+                                               16, 7,  26, 12, 18, 6,  11, 5,  10, 9};
+  return kPositions[((mask & (0u - mask)) * 0x077CB531u) >> 27];
+}
+
 void JoinBase64Values(unsigned char bytes[3], const unsigned char values[4]) {
   bytes[0] = static_cast<unsigned char>((values[0] << 2) | ((values[1] >> 4) & 0x03));
   bytes[1] = static_cast<unsigned char>((values[1] << 4) | ((values[2] >> 2) & 0x0F));

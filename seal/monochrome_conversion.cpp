@@ -12,6 +12,28 @@ namespace {
 
 const size_t kFileHeaderSize = 14;
 
+// The platform converts what one SetDIBits call sets into a copy of the working bitmap's format
+// first (Wine: as large as the whole bitmap), so the rows are set a band of about this size at a
+// time.
+const uint32_t kBandBytes = 1 << 20;
+
+// Every row of the picture into the working bitmap, band by band; false when a band is not set.
+bool SetAllRows(HDC memory, HBITMAP working, const unsigned char* picture, const SourcePicture& source,
+                const BITMAPINFO* source_info) {
+  const uint32_t row_bytes = static_cast<uint32_t>(source.width) * 4;
+  const int band = row_bytes >= kBandBytes ? 1 : static_cast<int>(kBandBytes / row_bytes);
+  const unsigned char* rows = picture + source.pixel_offset;
+  for (int start = 0; start < source.height; start += band) {
+    const int count = source.height - start < band ? source.height - start : band;
+    // Bottom-up rows: the band's first row lies `start` rows above the bottom one.
+    if (::SetDIBits(memory, working, static_cast<UINT>(start), static_cast<UINT>(count),
+                    rows + static_cast<size_t>(start) * source.source_row_size, source_info,
+                    DIB_RGB_COLORS) != count)
+      return false;
+  }
+  return true;
+}
+
 MonochromeInfo MakeInfoBlock(const SourcePicture& picture) {
   MonochromeInfo info = {};
   info.header.biSize = sizeof(BITMAPINFOHEADER);
@@ -64,8 +86,7 @@ bool ConvertToMonochrome(const unsigned char* picture, size_t size, LONG colour,
       return false;
     }
     const int rows = source.height;
-    if (::SetDIBits(memory.get(), working.get(), 0, rows, picture + source.pixel_offset,
-                    source_info, DIB_RGB_COLORS) != rows) {
+    if (!SetAllRows(memory.get(), working.get(), picture, source, source_info)) {
       WriteLog("ChangeToMonochromeBitmap -- SetDIBits failed, LastError = %X", static_cast<unsigned>(::GetLastError()));
       return false;
     }

@@ -10,8 +10,12 @@ mkdir -p "$out"
 
 if [ -z "${TALVEX_IN_XVFB:-}" ]; then
   source "$root/scripts/wine-env.sh"
+  source "$root/scripts/seal-objects.sh"
+  objects=$(talvex_seal_objects "$out/objects" i686-w64-mingw32-g++-posix -std=c++17 -O2 -DNDEBUG -I"$root" \
+            -- "$root"/seal/*.cpp) || exit 1
+  # shellcheck disable=SC2086
   talvex_bench_cxx -I"$root" \
-    "$root/bench/seal/seal_bench.cpp" "$root"/seal/*.cpp "$root/server/log.cpp" "$root/win/ansi_text.cpp" "$root/win/file_range_lock.cpp" \
+    "$root/bench/seal/seal_bench.cpp" $objects "$root/server/log.cpp" "$root/win/ansi_text.cpp" "$root/win/file_range_lock.cpp" \
     -lgdi32 -luser32 -loleaut32 -lcrypt32 -lpsapi -o "$out/seal_bench.exe"
   talvex_bench_in_xvfb "$root/bench/seal/run.sh" "$@"
 fi

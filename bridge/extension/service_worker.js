@@ -2,9 +2,12 @@
 // the one the browser reports for the page's port, never one the page names.
 const HOST = "com.brastel.talvex";
 const RELAY_ID = "talvex-relay";
-// What the host takes in one request; a longer one is answered here and never sent.
+// What the host takes in one request, in bytes of the UTF-8 frame the browser writes; a longer
+// one is answered here and never sent.
 const REQUEST_LIMIT = 1024 * 1024;
 const E_INVALIDARG = -2147024809;
+// Where the host cannot be reached, every page may ask, so that it learns why there is no bridge.
+const ANY_PAGE = ["http://*/*", "https://*/*"];
 
 // Chromium's match patterns take no port: the host compares the exact origin.
 function matchPattern(site) {
@@ -12,16 +15,30 @@ function matchPattern(site) {
   return m ? `${m[1].toLowerCase()}://${m[2] || ""}${m[3].toLowerCase()}/*` : null;
 }
 
+// The browser writes a message to the host as its JSON text in UTF-8.
+function frameBytes(message) {
+  const json = JSON.stringify(message);
+  let bytes = 0;
+  for (let i = 0; i < json.length; i++) {
+    const unit = json.charCodeAt(i);
+    if (unit < 0x80) bytes += 1;
+    else if (unit < 0x800) bytes += 2;
+    else if (unit >= 0xd800 && unit < 0xdc00) { bytes += 4; i++; }  // a pair; JSON text escapes lone halves
+    else bytes += 3;
+  }
+  return bytes;
+}
+
 // The content script goes only onto the origins of the administrator's policy, as the host reads it.
 async function registerRelay() {
-  let sites = [];
+  let matches;
   try {
     const reply = await chrome.runtime.sendNativeMessage(HOST, { type: "sites" });
-    sites = (reply && Array.isArray(reply.sites)) ? reply.sites : [];
+    const sites = (reply && Array.isArray(reply.sites)) ? reply.sites : [];
+    matches = [...new Set(sites.map(matchPattern).filter(Boolean))];
   } catch (e) {
-    sites = [];
+    matches = ANY_PAGE;
   }
-  const matches = [...new Set(sites.map(matchPattern).filter(Boolean))];
   const registered = await chrome.scripting.getRegisteredContentScripts({ ids: [RELAY_ID] });
   if (registered.length) await chrome.scripting.unregisterContentScripts({ ids: [RELAY_ID] });
   if (matches.length) {
@@ -45,18 +62,35 @@ chrome.runtime.onConnect.addListener((page) => {
   }
   const native = chrome.runtime.connectNative(HOST);
   native.postMessage({ type: "hello", origin });
-  native.onMessage.addListener((message) => page.postMessage(message));
+  // The host answers the calls in the order they were sent; a refusal of a frame it could not
+  // read names no id, and is the answer to the oldest call still open.
+  const open = [];
+  native.onMessage.addListener((message) => {
+    if (message && message.type === "reply") {
+      const at = open.indexOf(message.id);
+      if (at >= 0) open.splice(at, 1);
+      else if (message.id === null && open.length) message = { ...message, id: open.shift() };
+    }
+    page.postMessage(message);
+  });
   native.onDisconnect.addListener(() => {
-    try { page.postMessage({ type: "closed" }); page.disconnect(); } catch (e) { /* the page went first */ }
+    const error = chrome.runtime.lastError ? chrome.runtime.lastError.message : "the host closed its pipe";
+    try { page.postMessage({ type: "closed", error }); page.disconnect(); } catch (e) { /* the page went first */ }
   });
   page.onMessage.addListener((m) => {
-    // Only calls pass: the page cannot say hello for another origin.
-    if (!m || m.type !== "call") return;
-    if (JSON.stringify(m).length > REQUEST_LIMIT) {
+    if (!m || typeof m !== "object") return;
+    // Only calls pass: the page cannot say hello for another origin, nor read the policy.
+    if (m.type !== "call") {
+      if (m.id !== undefined) page.postMessage({ type: "reply", id: m.id, hr: E_INVALIDARG, error: "only calls pass" });
+      return;
+    }
+    const call = { type: "call", id: m.id, class: m.class, method: m.method, args: m.args };
+    if (frameBytes(call) > REQUEST_LIMIT) {
       page.postMessage({ type: "reply", id: m.id, hr: E_INVALIDARG, error: "request too large" });
       return;
     }
-    native.postMessage({ type: "call", id: m.id, class: m.class, method: m.method, args: m.args });
+    open.push(m.id);
+    native.postMessage(call);
   });
   page.onDisconnect.addListener(() => native.disconnect());
 });

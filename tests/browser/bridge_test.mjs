@@ -10,7 +10,12 @@ import { EXTENSION_ID, OTHER_ID, extensionIdOf, startBridgeWorld } from "./bridg
 const [build, source, arch = "x86"] = process.argv.slice(2);
 const fixturePort = process.env.TALVEX_HTTP_PORT;
 const E_ACCESSDENIED = -2147024891, DISP_E_UNKNOWNNAME = -2147352570, DISP_E_BADPARAMCOUNT = -2147352562,
-      DISP_E_TYPEMISMATCH = -2147352571, E_INVALIDARG = -2147024809;
+      DISP_E_TYPEMISMATCH = -2147352571, E_INVALIDARG = -2147024809, RPC_E_DISCONNECTED = -2147417848,
+      ERROR_TIMEOUT = -2147023436, CO_E_SERVER_EXEC_FAILURE = -2146959355;
+// Nine arrays deep inside the arguments: deeper than the host reads.
+const DEEP = JSON.parse("[".repeat(9) + '"x"' + "]".repeat(9));
+// 1.2 MB of UTF-8 in 400,000 UTF-16 units.
+const CJK = "\u4e2d".repeat(400000);
 
 let failures = 0;
 function check(ok, what) {
@@ -35,11 +40,23 @@ check(machineOf(path.join(build, "bridge", "TalvexBridge.exe")) === machine && m
 const uploadMark = `browser-upload-${process.pid}`;
 const world = await startBridgeWorld({ build, source, fixturePort, arch,
                                        uploadUrl: `http://127.0.0.1:${fixturePort}/echo?${uploadMark}` });
-const { browser, pageOrigin, pagePort, work, driveC, fixture, fixtureRequests, store, workerOf } = world;
+const { browser, pageOrigin, unlistedOrigin, pagePort, work, driveC, fixture, fixtureRequests, store, workerOf } = world;
+// A call through the shim on a page, told as {hr, reason} once it settles, or {settled: false}.
+const settle = (on, cls, method, args, bound = 20000) => on.evaluate((cls, method, args, bound) => {
+  const late = new Promise((resolve) => setTimeout(() => resolve({ settled: false }), bound));
+  const call = TalvexBridge.create(cls)[method](...args)
+    .then((hr) => ({ hr }), (e) => ({ hr: e.hr, reason: e.reason, message: e.message }));
+  return Promise.race([call, late]);
+}, cls, method, args, bound);
+const told = (answer) => JSON.stringify(answer).slice(0, 200);
 const watchdog = setTimeout(() => { console.log("FAIL the browser test ran out of time"); process.exit(1); }, 240000);
 try {
   const patterns = await world.relayPatterns();
   check(JSON.stringify(patterns) === JSON.stringify(["http://127.0.0.1/*"]), "relay registered for the policy's origins: " + JSON.stringify(patterns));
+  // First, while the other extension's worker still runs: an idle one is stopped after 30 s.
+  const otherWorker = await workerOf(OTHER_ID);
+  const answer = await otherWorker.evaluate(() => self.tryTalvexHost());
+  check(/forbidden/i.test(answer), "another extension is refused by the browser: " + answer);
 
   const page = await browser.newPage();
   page.on("console", (m) => console.log("page: " + m.text()));
@@ -78,40 +95,114 @@ try {
   await store("browser.xml", "<properties/>");
   const trip0 = Date.now();
   const event = await page.evaluate((d, p) => runRoundTrip(d, p, 90000), fixture("/file/browser.doc?id=1"), fixture("/file/browser.xml?id=1"));
-  check(event === "ExcuteFinish", `the page heard ExcuteFinish after the round trip (${Date.now() - trip0} ms)`);
+  check(event === "ExcuteFinish", `every handler heard ExcuteFinish after the round trip, as onExcuteFinish and in any case: ${event} (${Date.now() - trip0} ms)`);
   check((await fixtureRequests(uploadMark)).length === 1, "the stand-in word processor sent the document back");
   await page.screenshot({ path: path.join(work, "roundtrip.png") });
 
-  // Refusals: nothing fetched, nothing written.
+  // Names in any letter case, classes by ProgID too, as the type library and the ActiveX path take them.
+  const names = await page.evaluate(async () => {
+    const file = TalvexBridge.create("talvex.quorfilectrl");
+    return { hr: await file.postcancelmsg(), same: file.PostCancelMsg === file.POSTCANCELMSG, known: "postMSG" in file,
+             unknown: file.Shutdown === undefined && !("then" in file) };
+  });
+  check(names.hr === 0 && names.same && names.known && names.unknown, "class and method names in any letter case: " + told(names));
+
+  // Refusals, through the shim's promise (every one settles with its result code) and as the relay
+  // answers raw messages: nothing fetched, nothing written.
+  const refused = `browser-refused-${process.pid}`;
+  const url = fixture("/echo?" + refused), local = "C:\\browser\\refused.bin";
+  const shimCases = [
+    ["DownloadFile", [fixture("/file/" + refused)], DISP_E_BADPARAMCOUNT, "wrong argument count"],
+    ["DownloadFile", [fixture("/file/" + refused), 7], DISP_E_TYPEMISMATCH, "wrong argument type"],
+    ["DownloadFile", [`http://localhost:${fixturePort}/file/${refused}`, local], E_ACCESSDENIED, "unlisted server"],
+    ["UploadInfo", [url, "x".repeat(1100000), local], E_INVALIDARG, "over 1 MiB"],
+    ["UploadInfo", [url, CJK, local], E_INVALIDARG, "over 1 MiB of UTF-8 in fewer UTF-16 units"],
+    ["UploadInfo", [url, DEEP, local], E_INVALIDARG, "arguments nested too deep"],
+  ];
+  for (const [method, args, expected, what] of shimCases) {
+    const answer = await settle(page, "QuorFileCtrl", method, args);
+    check(answer.hr === expected, `refused through the shim: ${what}: ${told(answer)}`);
+  }
   const raw = (message) => page.evaluate((m) => new Promise((resolve) => {
     const listener = (e) => {
       if (e.data && e.data.talvex === "reply" && e.data.message.id === m.id) { window.removeEventListener("message", listener); resolve(e.data.message); }
     };
     window.addEventListener("message", listener);
     window.postMessage({ talvex: "request", message: m }, location.origin);
+    setTimeout(() => resolve({ hr: "no reply" }), 20000);
   }), message);
-  const refused = `browser-refused-${process.pid}`;
-  const cases = [
+  const rawCases = [
     [{ type: "call", id: 9001, class: "Shell.Application", method: "ShellExecute", args: ["calc"] }, DISP_E_UNKNOWNNAME, "unknown class"],
     [{ type: "call", id: 9002, class: "QuorFileCtrl", method: "Shutdown", args: [] }, DISP_E_UNKNOWNNAME, "unknown method"],
-    [{ type: "call", id: 9003, class: "QuorFileCtrl", method: "DownloadFile", args: [fixture("/file/" + refused)] }, DISP_E_BADPARAMCOUNT, "wrong argument count"],
-    [{ type: "call", id: 9004, class: "QuorFileCtrl", method: "DownloadFile", args: [fixture("/file/" + refused), 7] }, DISP_E_TYPEMISMATCH, "wrong argument type"],
-    [{ type: "call", id: 9005, class: "QuorFileCtrl", method: "DownloadFile", args: [`http://localhost:${fixturePort}/file/${refused}`, "C:\\browser\\refused.bin"] }, E_ACCESSDENIED, "unlisted server"],
-    [{ type: "call", id: 9006, class: "QuorFileCtrl", method: "UploadInfo", args: [fixture("/echo?" + refused), "x".repeat(1100000), "C:\\browser\\refused.bin"] }, E_INVALIDARG, "oversize request"],
+    [{ type: "call", id: 9003, class: "QuorFileCtrl", method: "UploadInfo", args: [url, DEEP, local] }, E_INVALIDARG, "nested too deep, with its id"],
+    [{ type: "call", id: 9004, class: "QuorFileCtrl", method: "UploadInfo", args: [url, CJK, local] }, E_INVALIDARG, "too large, with its id"],
+    // Only calls pass the relay: a page's hello or policy question is answered there.
+    [{ type: "hello", id: 9005, origin: fixture("") }, E_INVALIDARG, "a hello from the page"],
+    [{ type: "sites", id: 9006 }, E_INVALIDARG, "the policy asked by the page"],
   ];
-  for (const [message, expected, what] of cases) {
+  for (const [message, expected, what] of rawCases) {
     const reply = await raw(message);
     check(reply.hr === expected, `refused: ${what} (hr ${reply.hr}, ${reply.error})`);
   }
   check((await fixtureRequests(refused)).length === 0 && !fs.existsSync(driveC("browser/refused.bin")), "refusals fetched and wrote nothing");
 
+  // The relay comes onto every port of a listed host name; the host refuses the unlisted port.
+  const unlisted = await browser.newPage();
+  await unlisted.goto(`${unlistedOrigin}/roundtrip.html`);
+  const other = await unlisted.evaluate(async () => ({ available: await TalvexBridge.available(20000), status: await TalvexBridge.status() }));
+  const otherCall = await settle(unlisted, "QuorFileCtrl", "PostMsg", []);
+  check(other.available === false && other.status.reason === "page not allowed" && otherCall.hr === E_ACCESSDENIED &&
+        otherCall.reason === "page not allowed", `an unlisted port of a listed host is not available: ${told(other)} ${told(otherCall)}`);
+
+  // No relay on an unlisted host name: calls still settle, after the wait for the extension.
   const stranger = await browser.newPage();
   await stranger.goto(`http://localhost:${pagePort}/roundtrip.html`);
-  check(!(await stranger.evaluate(() => TalvexBridge.available(3000))), "an unlisted page origin gets no bridge");
+  const strange = await stranger.evaluate(() => TalvexBridge.status(2000));
+  const strangeCall = await settle(stranger, "QuorFileCtrl", "PostMsg", []);
+  check(strange.available === false && strange.reason === "extension missing" && strangeCall.hr === ERROR_TIMEOUT &&
+        strangeCall.reason === "extension missing", `an unlisted page origin gets no bridge: ${told(strange)} ${told(strangeCall)}`);
 
-  const otherWorker = await workerOf(OTHER_ID);
-  const answer = await otherWorker.evaluate(() => self.tryTalvexHost());
-  check(/forbidden/i.test(answer), "another extension is refused by the browser: " + answer);
+  // The host ends during a call: the call and the session's objects fail, the page hears of it, and
+  // only objects made afterwards start a new host.
+  const dying = await browser.newPage();
+  await dying.goto(`${pageOrigin}/roundtrip.html`);
+  const hostsBefore = new Set(world.hostPids());
+  check(await dying.evaluate(() => TalvexBridge.available(20000)), "a second tab reaches the bridge");
+  const itsHost = world.hostPids().filter((p) => !hostsBefore.has(p));
+  await dying.evaluate((u) => {
+    window.ended = [];
+    TalvexBridge.on("sessionend", (e) => window.ended.push(e));
+    window.file = TalvexBridge.create("QuorFileCtrl");
+    window.held = window.file.DownloadFile(u, "C:\\browser\\held.bin").then((hr) => ({ hr }), (e) => ({ hr: e.hr, message: e.message }));
+  }, `${pageOrigin}/hold`);
+  for (const until = Date.now() + 30000; world.heldRequests() === 0 && Date.now() < until;) await new Promise((r) => setTimeout(r, 50));
+  check(itsHost.length > 0 && world.heldRequests() === 1, `the tab's own host is in its download (${itsHost})`);
+  itsHost.forEach((pid) => process.kill(pid, "SIGKILL"));
+  const death = await dying.evaluate(async () => {
+    const late = new Promise((resolve) => setTimeout(() => resolve({ settled: false }), 20000));
+    const held = await Promise.race([window.held, late]);
+    const old = await window.file.PostCancelMsg().then((hr) => ({ hr }), (e) => ({ hr: e.hr }));
+    return { held, ended: window.ended, old };
+  });
+  const restarted = world.hostPids().filter((p) => !hostsBefore.has(p));
+  check(death.held.hr === RPC_E_DISCONNECTED && death.ended.length === 1 && death.ended[0].hr === RPC_E_DISCONNECTED &&
+        death.old.hr === RPC_E_DISCONNECTED && restarted.length === 0,
+        `the host's end fails the running call and the old objects, and is told to the page: ${told(death)}`);
+  const fresh = await settle(dying, "QuorFileCtrl", "PostCancelMsg", []);
+  check(fresh.hr === 0, "an object made after the end starts a new session: " + told(fresh));
+
+
+  // Without the host, the relay comes onto every page, so that a page learns why it has no bridge.
+  const bareProfile = path.join(work, "profile-without-host");
+  fs.rmSync(bareProfile, { recursive: true, force: true });
+  const lone = await world.launchBrowser(bareProfile);
+  const lonePatterns = await world.relayPatterns(lone);
+  const lonePage = await lone.newPage();
+  await lonePage.goto(`${pageOrigin}/roundtrip.html`);
+  const missing = await lonePage.evaluate(() => TalvexBridge.status(20000));
+  const missingCall = await settle(lonePage, "QuorFileCtrl", "PostMsg", []);
+  check(JSON.stringify(lonePatterns) === JSON.stringify(["http://*/*", "https://*/*"]) && missing.reason === "host missing" &&
+        missingCall.hr === CO_E_SERVER_EXEC_FAILURE, `a browser without the host: ${told(lonePatterns)} ${told(missing)} ${told(missingCall)}`);
 } catch (e) {
   console.log("FAIL " + (e && e.stack || e));
   failures++;

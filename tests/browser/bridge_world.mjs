@@ -48,23 +48,46 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     "/roundtrip.html": [path.join(source, "tests/browser/roundtrip.html"), "text/html"],
     "/talvex-bridge.js": [path.join(source, "bridge/page/talvex-bridge.js"), "application/javascript"],
   };
-  const pageServer = http.createServer((req, res) => {
+  // "/hold" is a download that is never answered, to keep a call running as long as a test needs.
+  const held = [];
+  const servePage = (req, res) => {
     // No icon: answered empty rather than as a missing page in the browser's console.
     if (req.url === "/favicon.ico") { res.writeHead(204); res.end(); return; }
+    if (req.url.startsWith("/hold")) { held.push(res); return; }
     const page = pages[req.url.split("?")[0]];
     if (!page) { res.writeHead(404); res.end(); return; }
     res.writeHead(200, { "Content-Type": page[1] });
     res.end(fs.readFileSync(page[0]));
-  });
+  };
+  // The same pages on a second port of the same host, which the policy does not list.
+  const pageServer = http.createServer(servePage);
+  const unlistedServer = http.createServer(servePage);
   await new Promise((r) => pageServer.listen(0, "127.0.0.1", r));
+  await new Promise((r) => unlistedServer.listen(0, "127.0.0.1", r));
   const pagePort = pageServer.address().port;
   const pageOrigin = `http://127.0.0.1:${pagePort}`;
+  const unlistedOrigin = `http://127.0.0.1:${unlistedServer.address().port}`;
   const allowedSites = [pageOrigin, `http://127.0.0.1:${fixturePort}`];
 
+  const extension = path.join(source, "bridge", "extension");
+  const other = path.join(source, "tests", "browser", "other_extension");
+  const browsers = [];
+  const launchBrowser = async (profile) => {
+    const launched = await puppeteer.launch({
+      executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile, pipe: true,
+      args: ["--no-sandbox", "--no-first-run", `--disable-extensions-except=${extension},${other}`,
+             `--load-extension=${extension},${other}`],
+      ignoreDefaultArgs: ["--disable-extensions"], protocolTimeout: 120000,
+    });
+    browsers.push(launched);
+    return launched;
+  };
   let browser;
   const close = async () => {
-    if (browser) await browser.close().catch(() => {});
+    for (const each of browsers) await each.close().catch(() => {});
+    held.splice(0).forEach((res) => res.destroy());
     pageServer.close();
+    unlistedServer.close();
     try { execFileSync("wineserver", ["-k"], { env: wineEnv, stdio: "ignore" }); } catch (e) { /* already gone */ }
   };
   try {
@@ -97,32 +120,25 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
       name: HOST, description: "Talvex bridge", path: launcher, type: "stdio",
       allowed_origins: [`chrome-extension://${EXTENSION_ID}/`],
     }));
-    const extension = path.join(source, "bridge", "extension");
-    const other = path.join(source, "tests", "browser", "other_extension");
-    browser = await puppeteer.launch({
-      executablePath: "/usr/bin/chromium", headless: true, userDataDir: profile, pipe: true,
-      args: ["--no-sandbox", "--no-first-run", `--disable-extensions-except=${extension},${other}`,
-             `--load-extension=${extension},${other}`],
-      ignoreDefaultArgs: ["--disable-extensions"], protocolTimeout: 120000,
-    });
+    browser = await launchBrowser(profile);
   } catch (e) {
     await close();
     throw e;
   }
 
-  const workerOf = async (id) => {
-    const target = await browser.waitForTarget(
+  const workerOf = async (id, of = browser) => {
+    const target = await of.waitForTarget(
       (t) => t.type() === "service_worker" && t.url().startsWith(`chrome-extension://${id}/`), { timeout: 60000 });
     return target.worker();
   };
   // The content script is registered once the host has named the policy's origins. The worker may
   // be evaluated before its script has run, or replaced while the extension installs, so this asks
   // again within a generous bound.
-  const relayPatterns = async () => {
+  const relayPatterns = async (of = browser) => {
     const until = Date.now() + 90000;
     for (;;) {
       try {
-        const worker = await workerOf(EXTENSION_ID);
+        const worker = await workerOf(EXTENSION_ID, of);
         return await worker.evaluate(() => new Promise((resolve) => {
           const look = () => (self.talvexRelayReady ? resolve(self.talvexRelayReady) : setTimeout(look, 50));
           look();
@@ -136,6 +152,17 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
     (await fetch(fixture(`/_requests?contains=${encodeURIComponent(contains)}`))).json();
   const store = (file, bytes) => fetch(fixture(`/_store/${file}`), { method: "POST", body: bytes });
   const hostErrors = () => { try { return fs.readFileSync(hostStderr, "utf8").trim(); } catch (e) { return ""; } };
-  return { browser, arch, prefix, work, pagePort, pageOrigin, allowedSites, hostExe,
-           driveC, fixture, fixtureRequests, store, workerOf, relayPatterns, hostErrors, close };
+  // The host processes running in this world's prefix.
+  const hostPids = () => fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p)).filter((p) => {
+    try {
+      return fs.readFileSync(`/proc/${p}/cmdline`, "latin1").includes("TalvexBridge.exe") &&
+             fs.readFileSync(`/proc/${p}/environ`, "latin1").split("\0").includes(`WINEPREFIX=${prefix}`);
+    } catch (e) {
+      return false;  // gone, or not ours
+    }
+  }).map(Number);
+  const heldRequests = () => held.length;
+  return { browser, arch, prefix, work, pagePort, pageOrigin, unlistedOrigin, allowedSites, hostExe,
+           driveC, fixture, fixtureRequests, store, workerOf, relayPatterns, hostErrors, hostPids, heldRequests,
+           launchBrowser, close };
 }

@@ -395,8 +395,10 @@ class SavedProcessFolders {
 };
 
 // URL-file build only: a "winword.exe" in the page's current folder never runs. The registered
-// word processor is started by its full path; without a registration the search path is searched
-// without the current folder, and without either the box reports the word processor missing.
+// word processor is started by its full path, and a registration that is not absolute (drive-relative
+// "C:winword.exe" names the drive's current folder) is not taken; the search path is searched without
+// its empty and relative entries, which name the current folder too; without either the box reports
+// the word processor missing.
 TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns) {
   if (IsSpreadsheetVariant()) GTEST_SKIP() << "the spreadsheet build opens through the association";
   const std::string planted_folder = MakeTempFolder("planted");
@@ -407,15 +409,25 @@ TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns)
   const std::string registered = "\"" + world_.standin_path() + "\" ";
   std::string standin_folder = world_.standin_path();
   standin_folder.erase(standin_folder.rfind('\\'));
+  const std::string drive_relative = planted_folder.substr(0, 2) + "winword.exe";  // "C:winword.exe"
 
+  const struct {
+    const char* name;
+    std::string app_path;  // empty: none registered
+    std::string search_path;
+  } rounds[] = {
+      {"App Paths", world_.standin_path(), saved.path()},
+      {"search path", "", saved.path() + ";" + standin_folder},
+      {"search path after an empty and relative entries", "", ";.;.\\;" + saved.path() + ";" + standin_folder},
+      {"drive-relative App Paths", drive_relative, saved.path() + ";" + standin_folder},
+  };
   Page page("page");
   size_t starts = 0;
-  for (const bool by_registration : {true, false}) {
-    SCOPED_TRACE(by_registration ? "App Paths" : "search path");
-    if (!by_registration) {
-      world_.RemoveWordProcessor();
-      ::SetEnvironmentVariableA("PATH", (saved.path() + ";" + standin_folder).c_str());
-    }
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.name);
+    world_.RemoveWordProcessor();
+    if (!round.app_path.empty()) world_.RegisterWordProcessorAs(round.app_path);
+    ::SetEnvironmentVariableA("PATH", round.search_path.c_str());
     ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
     ASSERT_TRUE(world_.WaitForStandIn(++starts, 30000));
     const std::vector<std::string> record = world_.StandInRecord();
@@ -423,16 +435,17 @@ TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns)
     EXPECT_EQ(record.back(), "done");
     // Told to do nothing, each start records its command line, its show command and "done".
     ASSERT_EQ(record.size(), 3 * starts);
-    for (size_t i = 0; i < record.size(); i += 3)
-      EXPECT_EQ(record[i].compare(0, registered.size(), registered), 0) << "started: " << record[i];
+    EXPECT_EQ(record[record.size() - 3].compare(0, registered.size(), registered), 0)
+        << "started: " << record[record.size() - 3];
   }
 
+  world_.RemoveWordProcessor();
   ::SetEnvironmentVariableA("PATH", saved.path().c_str());
   MissingWordBox box(world_);
   EXPECT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
   box.Finish();
   EXPECT_EQ(box.text, kMissingWordText);
-  EXPECT_EQ(world_.StandInRecord().size(), 3u * 2u) << "two starts recorded, the planted one never";
+  EXPECT_EQ(world_.StandInRecord().size(), 3u * starts) << "only the stand-in's starts recorded, the planted one never";
   RemoveFile(planted);
   ::RemoveDirectoryA(planted_folder.c_str());
 }

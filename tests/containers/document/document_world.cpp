@@ -34,7 +34,11 @@ DocumentWorld::~DocumentWorld() {
   DeleteActiveXWindow();
 }
 
-void DocumentWorld::InstallWordProcessor() { SetDefault(HKEY_LOCAL_MACHINE, kAppPath, standin_); }
+void DocumentWorld::InstallWordProcessor() { RegisterWordProcessorAs(standin_); }
+
+void DocumentWorld::RegisterWordProcessorAs(const std::string& registered) {
+  SetDefault(HKEY_LOCAL_MACHINE, kAppPath, registered);
+}
 
 void DocumentWorld::RemoveWordProcessor() { ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, kAppPath); }
 

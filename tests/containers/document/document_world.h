@@ -17,8 +17,10 @@ class DocumentWorld {
   DocumentWorld(const DocumentWorld&) = delete;
   DocumentWorld& operator=(const DocumentWorld&) = delete;
 
-  // The URL-file build finds "winword.exe" through App Paths (HKLM; Wine ignores HKCU).
+  // The URL-file build finds "winword.exe" through App Paths (HKLM; Wine ignores HKCU): the
+  // stand-in's path, or `registered` as written.
   void InstallWordProcessor();
+  void RegisterWordProcessorAs(const std::string& registered);
   void RemoveWordProcessor();
   // The spreadsheet build opens ".doc" and ".xls" through their associations (HKCR only).
   void AssociateDocumentTypes();

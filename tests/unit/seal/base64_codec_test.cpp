@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "seal/base64_block_decoder.h"
+
 #include <random>
 #include <string>
 #include <vector>
@@ -120,6 +122,53 @@ TEST(SealBase64Codec, BlockPathGivesThePerGroupResultForOddInputs) {
     ExpectSameDecoding("", c.text, c.what);
     ExpectSameDecoding(std::string(20000, 'x'), c.text, c.what);  // buffers hold an earlier result
   }
+}
+
+// Every byte the vector steps cannot take, at every place of their 16- and 32-byte chunks, in
+// texts long and short enough to end a chunk anywhere: each vector level this processor has and
+// the codec give the per-group result.
+TEST(SealBase64Codec, EveryVectorLevelGivesThePerGroupResultAtEveryChunkBoundary) {
+  using talvex::seal::Base64VectorLevel;
+  const Base64VectorLevel here = DetectBase64VectorLevel();
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string clean;
+  for (int i = 0; i < 160; ++i) clean += alphabet[(i * 37 + 11) % 64];
+  const char odd[] = {'\r', '\n', ' ', '\a', '\b', '\t', '\x0E', '\x06', '=', '\xBD', '!', '\xC1', '\x80', '\0', '-', '\xFF'};
+  std::vector<std::string> texts;
+  for (size_t length = 0; length <= 100; ++length) {
+    texts.push_back(clean.substr(0, length));
+    for (size_t at = 0; at < length; ++at)
+      for (char c : odd) texts.push_back(clean.substr(0, at) + c + clean.substr(at + 1, length - at - 1));
+  }
+  for (size_t at = 0; at < clean.size(); ++at) {
+    for (char c : {'\r', '=', '!'}) texts.push_back(clean.substr(0, at) + c + clean.substr(at + 1));
+    texts.push_back(clean.substr(0, at) + "\r\n" + clean.substr(at));
+  }
+
+  size_t mismatches = 0;
+  for (const std::string& text : texts) {
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    PerGroupCodec groups;
+    groups.Decode(text.data(), length);
+    Base64Codec blocks;
+    blocks.Decode(text.data(), length);
+    bool same = WholeData(blocks) == WholeData(groups) && WholeText(blocks) == WholeText(groups) &&
+                blocks.GetDataLength() == groups.GetDataLength() && blocks.GetTextLength() == groups.GetTextLength();
+    for (Base64VectorLevel level : {Base64VectorLevel::None, Base64VectorLevel::Ssse3, Base64VectorLevel::Avx2}) {
+      if (level > here) break;
+      std::string kept(length + 32, '\x5A');
+      std::string data(3 * (length / 4) + 3 + 32, '\x5A');
+      const Base64BlockDecoding r = DecodeBase64Blocks(reinterpret_cast<const unsigned char*>(text.data()), length, &kept[0],
+                                                       reinterpret_cast<unsigned char*>(&data[0]), level);
+      same = same && r.textLength == groups.GetTextLength() && r.dataLength == groups.GetDataLength() &&
+             kept.compare(0, r.textLength, WholeText(groups), 0, r.textLength) == 0 &&
+             data.compare(0, r.dataEnd, WholeData(groups), 0, r.dataEnd) == 0 &&
+             kept.find_first_not_of('\x5A', r.textWritten) == std::string::npos &&
+             data.find_first_not_of('\x5A', r.dataWritten) == std::string::npos;
+    }
+    if (!same && ++mismatches <= 5) ADD_FAILURE() << "differs for text of " << length << " bytes: " << testing::PrintToString(text);
+  }
+  EXPECT_EQ(mismatches, 0u) << "of " << texts.size() << " texts";
 }
 
 // A subclass that changes a step of decoding still has it called.

@@ -100,6 +100,17 @@ TEST_F(SealSign, RowsArePaddedToWholeWords) {
   }
 }
 
+// Rows are set a band at a time (about 1 MiB of working bitmap, 131 rows at this width): padded
+// rows of several formats over two whole bands and a last one of a single row.
+TEST_F(SealSign, PicturesOfSeveralBandsComeOutWhole) {
+  for (uint16_t bits : {uint16_t(24), uint16_t(4), uint16_t(16)}) {
+    ASSERT_TRUE(WriteBytes(path_, Picture(2001, 263, bits)));
+    EXPECT_EQ(Prepare(path_, 0x00123456, 5, 6), S_OK) << bits;
+    EXPECT_TRUE(FileText(path_) == ExpectedSealFile(2001, 263, 0x00123456, 5, 6)) << bits;
+  }
+  EXPECT_TRUE(LogMessages().empty());
+}
+
 TEST_F(SealSign, EveryDrawableSourceFormatGivesTheSameSealFile) {
   struct Case {
     const char* what;

@@ -1,6 +1,6 @@
-// Loads and unloads the DLL many times, as a browser does with an idle server, and prints what the
-// process holds before and after: "handles <type> <before> <after>" per handle type and
-// "tls-slots <before> <after>". The first rounds are not counted, so that what the platform sets up
+// Loads and unloads the DLL many times, as a browser does with an idle server (each load making a
+// call whose failure the DLL catches), and prints what the process holds before and after:
+// "handles <type> <before> <after>" per handle type and "tls-slots <before> <after>". The first rounds are not counted, so that what the platform sets up
 // once is not taken for growth.
 //
 //   unload_rounds <free|cofree> <rounds> <dll path>
@@ -63,10 +63,20 @@ int CountFreeTlsSlots() {
   return static_cast<int>(slots.size());
 }
 
+// The setup control's one call, with a template folder and no list (the test sets them): the list
+// reader throws and the call catches it, so every load's runtime makes its thread-local keys, which
+// its unload must give back.
+bool CallSetup(IUnknown* setup) {
+  com_ptr<IQuorSetupCtrl> control;
+  if (FAILED(setup->QueryInterface(IID_IQuorSetupCtrl, control.put_void()))) return false;
+  return control->SetupQuorClient(nullptr) == E_UNEXPECTED;
+}
+
 bool CreateEachClass(IClassFactory* const* factories) {
   for (size_t i = 0; i < sizeof(kClasses) / sizeof(kClasses[0]); ++i) {
     com_ptr<IUnknown> object;
     if (FAILED(factories[i]->CreateInstance(nullptr, IID_IUnknown, object.put_void()))) return false;
+    if (kClasses[i] == &CLSID_QuorSetupCtrl && !CallSetup(object.get())) return false;
   }
   return true;
 }
@@ -98,6 +108,7 @@ bool RoundByCoFreeUnusedLibraries() {
     if (FAILED(::CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, object.put_void()))) {
       return false;
     }
+    if (clsid == &CLSID_QuorSetupCtrl && !CallSetup(object.get())) return false;
   }
   ::CoFreeUnusedLibraries();
   return ::GetModuleHandleW(L"Talvex.dll") == nullptr;
@@ -117,7 +128,7 @@ int main(int argc, char** argv) {
   // Held as any host holds them: Wine's comdlg32 leaves a mutex behind each time it is unloaded,
   // and only the DLL's own handles are counted here.
   std::vector<talvex::win::unique_hmodule> held;
-  for (const char* name : {"comdlg32.dll", "shell32.dll", "shlwapi.dll", "version.dll", "oleaut32.dll"}) {
+  for (const char* name : {"comdlg32.dll", "shell32.dll", "shlwapi.dll", "version.dll", "oleaut32.dll", "msxml3.dll"}) {
     held.emplace_back(::LoadLibraryA(name));
   }
   const auto round = [&] { return by_com ? RoundByCoFreeUnusedLibraries() : RoundByFreeLibrary(dll); };

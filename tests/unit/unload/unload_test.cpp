@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/fixtures/setup/setup_world.h"
 #include "tests/support/child_process.h"
 #include "tests/support/files.h"
 #include "tests/support/test_env.h"
@@ -74,6 +75,9 @@ Counts ParseCounts(const std::string& text) {
 class Unload : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Unload, RoundsLeaveNoHandlesOrSlotsBehind) {
+  // A template folder and no setup list: each load's setup call gets as far as reading the list.
+  SetupWorld setup;
+  setup.SetOffice(12, "UserTemplates", setup.MakeFolder("unload-templates"));
   const std::string output_path = TempDir() + UniqueName("unload") + ".txt";
   const std::string command = "\"" + ProgramFolder() + "unload_rounds.exe\" " + GetParam() + " " +
                               std::to_string(kRounds) + " \"" + EnvOr("TALVEX_DLL", "Talvex.dll") + "\"";

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "win/com_ptr.h"
 #include "win/handles.h"
 #include "win/last_error.h"
+#include "win/mutex_hold.h"
 #include "win/unique_any.h"
 
 namespace {
@@ -205,6 +207,27 @@ TEST(LastError, ZeroBecomesAFailure) {
     ::SetLastError(c.error);
     EXPECT_EQ(talvex::win::HResultFromLastError(), c.expected) << c.error;
   }
+}
+
+// A mutex whose owner thread ended without giving it back is had by the next waiter, which must
+// count it as held and give it back in turn.
+TEST(MutexHold, AMutexLeftByAnEndedThreadIsHeldAndGivenBack) {
+  talvex::win::unique_handle mutex(::CreateMutexW(nullptr, FALSE, nullptr));
+  ASSERT_TRUE(mutex);
+  DWORD taken = WAIT_FAILED;
+  std::thread([&] { taken = ::WaitForSingleObject(mutex.get(), 0); }).join();
+  ASSERT_EQ(taken, WAIT_OBJECT_0);
+  {
+    talvex::win::MutexHold hold(mutex.get(), 1000);
+    EXPECT_EQ(hold.wait_result(), static_cast<DWORD>(WAIT_ABANDONED));
+    EXPECT_TRUE(hold.held());
+  }
+  DWORD next = WAIT_FAILED;
+  std::thread([&] {
+    next = ::WaitForSingleObject(mutex.get(), 0);
+    if (next == WAIT_OBJECT_0) ::ReleaseMutex(mutex.get());
+  }).join();
+  EXPECT_EQ(next, WAIT_OBJECT_0) << "the hold did not give the mutex back";
 }
 
 }  // namespace
