@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -22,29 +21,6 @@ namespace {
 using transfer::NoRequestBody;
 using transfer::XMLHttpRequest;
 
-// The fixture server under a second name: the same server, another origin.
-std::string OtherOrigin(const std::string& path) {
-  std::string url = FixtureUrl(path);
-  return url.replace(url.find("127.0.0.1"), 9, "localhost");
-}
-
-std::string Encoded(const std::string& text) {
-  std::string out;
-  const char hex[] = "0123456789ABCDEF";
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-std::string Redirect(int code, const std::string& to) { return "/redirect/" + std::to_string(code) + "?to=" + Encoded(to); }
-
 class CheckedExchange : public LoggedTest {
  protected:
   long Exchange(const policy::ServerGate& gate, const char* method, const std::string& url, const std::string& sent,
@@ -60,7 +36,7 @@ class CheckedExchange : public LoggedTest {
 
   const policy::SitePolicy one_origin_ = policy::SitePolicy::FromEntries({Widen(FixtureUrl(""))});
   const policy::SitePolicy both_origins_ =
-      policy::SitePolicy::FromEntries({Widen(FixtureUrl("")), Widen(OtherOrigin(""))});
+      policy::SitePolicy::FromEntries({Widen(FixtureUrl("")), Widen(OtherOriginUrl(""))});
 };
 
 // What the caller sees does not depend on which way the request went.
@@ -115,8 +91,8 @@ TEST_F(CheckedExchange, EveryHopIsCheckedBeforeItsRequest) {
         // 307 and 308 repeat a POST; the others go on as a GET.
         const bool repeats = post && (code == 307 || code == 308);
         const std::string final_path = repeats ? "/echo?" + name : "/file/" + name;
-        const std::string to = target == 0 ? final_path : target == 1 ? FixtureUrl(final_path) : OtherOrigin(final_path);
-        const std::string url = FixtureUrl(Redirect(code, to) + "&" + name);
+        const std::string to = target == 0 ? final_path : target == 1 ? FixtureUrl(final_path) : OtherOriginUrl(final_path);
+        const std::string url = FixtureUrl(RedirectPath(code, to) + "&" + name);
         SCOPED_TRACE(std::string(method) + " " + std::to_string(code) + " to " + to);
         ClearLog();
         const policy::ServerGate gate(target == 3 ? one_origin_ : both_origins_);
@@ -128,12 +104,12 @@ TEST_F(CheckedExchange, EveryHopIsCheckedBeforeItsRequest) {
         if (target == 3) {
           EXPECT_EQ(result, E_ACCESSDENIED);
           EXPECT_EQ(seen.size(), 1u) << "the unlisted origin was asked";
-          EXPECT_EQ(Logged(), std::vector<std::string>{"SitePolicy -- server not allowed, Origin: " + OtherOrigin("")});
+          EXPECT_EQ(Logged(), std::vector<std::string>{"SitePolicy -- server not allowed, Origin: " + OtherOriginUrl("")});
           continue;
         }
         EXPECT_EQ(result, 0);
         ASSERT_EQ(seen.size(), 2u);
-        EXPECT_EQ(seen[1].host, target == 2 ? OtherOrigin("").substr(7) : FixtureUrl("").substr(7));
+        EXPECT_EQ(seen[1].host, target == 2 ? OtherOriginUrl("").substr(7) : FixtureUrl("").substr(7));
         if (repeats) {
           EXPECT_EQ(seen[1].method, "POST");
           EXPECT_EQ(seen[1].sha256, Sha256Hex("posted " + name));
@@ -155,19 +131,19 @@ TEST_F(CheckedExchange, AChainIsCheckedAtEveryHop) {
   ASSERT_TRUE(StoreFixtureFile(name, "chain body"));
   const policy::ServerGate gate(one_origin_);
   std::string received;
-  const std::string listed = FixtureUrl(Redirect(302, Redirect(307, "/file/" + name)) + "&" + name);
+  const std::string listed = FixtureUrl(RedirectPath(302, RedirectPath(307, "/file/" + name)) + "&" + name);
   EXPECT_EQ(Exchange(gate, "GET", listed, "", received), 0);
   EXPECT_EQ(received, "chain body");
   EXPECT_EQ(FixtureRequests(name).size(), 3u);
 
   const std::string other = UniqueName("chain-out");
   ClearLog();
-  const std::string unlisted = FixtureUrl(Redirect(301, Redirect(308, OtherOrigin("/file/" + other))) + "&" + other);
+  const std::string unlisted = FixtureUrl(RedirectPath(301, RedirectPath(308, OtherOriginUrl("/file/" + other))) + "&" + other);
   EXPECT_EQ(Exchange(gate, "GET", unlisted, "", received), E_ACCESSDENIED);
   const std::vector<FixtureRequest> seen = FixtureRequests(other);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[1].host, FixtureUrl("").substr(7));
-  EXPECT_EQ(Logged(), std::vector<std::string>{"SitePolicy -- server not allowed, Origin: " + OtherOrigin("")});
+  EXPECT_EQ(Logged(), std::vector<std::string>{"SitePolicy -- server not allowed, Origin: " + OtherOriginUrl("")});
 
   // A loop ends after ten hops at the redirect's status, a failed status.
   const std::string loop = UniqueName("loop");
