@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <string>
+
 #include "seal/base64_block_decoder.h"
 #include "seal/base64_codec.h"
 
@@ -38,6 +40,7 @@ void RequireSame(const Base64Codec& blocks, const Base64Codec& groups) {
 }
 
 const unsigned char kUntouched = 0xA5;
+const size_t kLarge = 300000;
 
 bool UntouchedFrom(const std::vector<unsigned char>& buffer, uint32_t from) {
   for (size_t i = from; i < buffer.size(); ++i)
@@ -96,5 +99,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
   reusedBlocks.Decode(earlier, earlierLength);
   reusedGroups.Decode(earlier, earlierLength);
   RequireSame(reusedBlocks, reusedGroups);
+
+  // One run in eight: both texts repeated to many blocks, the earlier one decoded by a codec that
+  // has ended, the other by a new codec in the memory it gave back.
+  if (textLength != 0 && earlierLength != 0 && input[0] % 8 == 0) {
+    std::string largeEarlier, large;
+    while (largeEarlier.size() <= kLarge) largeEarlier.append(earlier, earlierLength);
+    while (large.size() <= kLarge) large.append(text, textLength);
+    {
+      Base64Codec ended;
+      ended.Decode(largeEarlier.data(), static_cast<uint32_t>(largeEarlier.size()));
+    }
+    Base64Codec next;
+    next.Decode(large.data(), static_cast<uint32_t>(large.size()));
+    PerGroupCodec reference;
+    reference.Decode(large.data(), static_cast<uint32_t>(large.size()));
+    RequireSame(next, reference);
+  }
   return 0;
 }

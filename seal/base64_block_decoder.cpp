@@ -88,7 +88,7 @@ uint32_t KeepCharacters(const unsigned char* input, uint32_t begin, uint32_t end
 struct VectorSteps {
   uint32_t chunk;
   uint32_t (*keep)(const unsigned char*, uint32_t, char*, uint32_t*);
-  uint32_t (*decode)(const unsigned char*, uint32_t, unsigned char*);
+  uint32_t (*decode)(const unsigned char*, uint32_t, unsigned char*, char*);
 };
 
 VectorSteps StepsOf(Base64VectorLevel level) {
@@ -126,13 +126,22 @@ Base64BlockDecoding DecodeBase64Blocks(const unsigned char* input, uint32_t leng
   uint32_t vector_from = 0;
   for (uint32_t begin = 0; begin < length;) {
     const uint32_t stop = length - begin > kBlock ? begin + kBlock : length;
+    if (vector.decode != nullptr && data != nullptr && kept == decoded) {
+      // Text without line breaks is kept and decoded in one pass while it holds nothing else.
+      const uint32_t taken = vector.decode(input + begin, stop - begin, data + out, text + kept);
+      begin += taken;
+      kept += taken;
+      decoded += taken;
+      out += taken / 4 * 3;
+      if (taken != 0) end = out;
+    }
     if (vector.keep != nullptr) begin += vector.keep(input + begin, stop - begin, text, &kept);
     kept = KeepCharacters(input, begin, stop, text, kept);
     begin = stop;
     if (data == nullptr) continue;
     while (kept - decoded >= 4) {
       if (vector.decode != nullptr && decoded >= vector_from && kept - decoded >= vector.chunk) {
-        const uint32_t taken = vector.decode(characters + decoded, kept - decoded, data + out);
+        const uint32_t taken = vector.decode(characters + decoded, kept - decoded, data + out, nullptr);
         if (taken != 0) {
           decoded += taken;
           out += taken / 4 * 3;

@@ -7,6 +7,7 @@
 
 #include "seal/base64_block_decoder.h"
 #include "seal/base64_decoding.h"
+#include "seal/base64_spare_buffers.h"
 
 namespace talvex::seal {
 
@@ -20,30 +21,38 @@ const Base64VectorLevel g_vector_level = DetectBase64VectorLevel();
 
 // A failed allocation leaves no buffer and capacity 0; the operations then
 // see a buffer smaller than they need and produce an empty result instead of
-// writing past it. The contents are not kept. True when the buffer is new, and so all zero.
+// writing past it. The contents are not kept: the old buffer is kept for a later codec, and the
+// new one is such a kept buffer or memory that is all zero.
 template <typename Buffer>
-bool GrowBuffer(Buffer& buffer, uint32_t& capacity, uint32_t size) {
-  if (capacity >= size) return false;
-  buffer.reset();
+void GrowBuffer(Buffer& buffer, uint32_t& capacity, uint32_t& dirty, uint32_t size) {
+  if (capacity >= size) return;
+  KeepSpareBuffer(buffer.release(), capacity, dirty);
   capacity = 0;
+  dirty = 0;
   const uint64_t grown = ((static_cast<uint64_t>(size) / kBufferStep) + 1) * kBufferStep;
-  if (grown > UINT32_MAX) return false;
-  buffer.reset(static_cast<typename Buffer::pointer>(std::calloc(static_cast<size_t>(grown), 1)));
-  if (!buffer) return false;
+  if (grown > UINT32_MAX) return;
+  const SpareBuffer spare = TakeSpareBuffer(static_cast<uint32_t>(grown));
+  buffer.reset(static_cast<typename Buffer::pointer>(
+      spare.bytes != nullptr ? spare.bytes : std::calloc(static_cast<size_t>(grown), 1)));
+  if (!buffer) return;
   capacity = static_cast<uint32_t>(grown);
-  return true;
+  dirty = spare.dirty;
 }
 
-// Zero from `from` up to `to`, at most to the end of the capacity.
+// Zero from `from` on; only what may not be zero yet is written.
 template <typename Buffer>
-void Clear(Buffer& buffer, uint32_t capacity, uint32_t from, uint32_t to) {
-  if (to > capacity) to = capacity;
-  if (from < to) std::memset(buffer.get() + from, 0, to - from);
+void ClearFrom(Buffer& buffer, uint32_t& dirty, uint32_t from) {
+  if (from >= dirty) return;
+  std::memset(buffer.get() + from, 0, dirty - from);
+  dirty = from;
 }
 
+// What the operation then writes is not followed: the whole capacity counts as written.
 template <typename Buffer>
-void PrepareBuffer(Buffer& buffer, uint32_t& capacity, uint32_t& length, uint32_t size) {
-  if (!GrowBuffer(buffer, capacity, size)) Clear(buffer, capacity, 0, capacity);
+void PrepareBuffer(Buffer& buffer, uint32_t& capacity, uint32_t& dirty, uint32_t& length, uint32_t size) {
+  GrowBuffer(buffer, capacity, dirty, size);
+  ClearFrom(buffer, dirty, 0);
+  dirty = capacity;
   length = 0;
 }
 
@@ -57,7 +66,12 @@ bool Overlaps(const void* input, uint32_t length, const void* buffer, uint32_t c
 
 void Base64Codec::FreeBuffer::operator()(void* buffer) const { std::free(buffer); }
 
-Base64Codec::~Base64Codec() = default;
+// The text first, which a later decoding also takes first: the text buffer is written in full, so
+// the data buffer gets the buffer with the least to clear.
+Base64Codec::~Base64Codec() {
+  KeepSpareBuffer(text_.release(), textCapacity_, textDirty_);
+  KeepSpareBuffer(data_.release(), dataCapacity_, dataDirty_);
+}
 
 void Base64Codec::EncodeString(const char* text) {
   if (text == nullptr) return;
@@ -147,14 +161,14 @@ bool Base64Codec::TakesBlockPath(const char* text, uint32_t length) const {
 
 void Base64Codec::DecodeByBlocks(const char* text, uint32_t length) {
   // The same allocations in the same order as the per-group path, but only what the result does
-  // not overwrite is cleared, and of a new buffer only what the decoding wrote beyond its result.
-  const bool new_text = GrowBuffer(text_, textCapacity_, length);
-  const bool new_data = GrowBuffer(data_, dataCapacity_, length);
+  // not overwrite is cleared, and of that only what is not zero already.
+  GrowBuffer(text_, textCapacity_, textDirty_, length);
+  GrowBuffer(data_, dataCapacity_, dataDirty_, length);
   textLength_ = 0;
   dataLength_ = 0;
   if (textCapacity_ < length) {
-    Clear(text_, textCapacity_, 0, new_text ? 0 : textCapacity_);
-    Clear(data_, dataCapacity_, 0, new_data ? 0 : dataCapacity_);
+    ClearFrom(text_, textDirty_, 0);
+    ClearFrom(data_, dataDirty_, 0);
     return;
   }
   const bool decodes = data_ && dataCapacity_ >= 3 * (static_cast<uint64_t>(length) / 4) + 3;
@@ -163,8 +177,10 @@ void Base64Codec::DecodeByBlocks(const char* text, uint32_t length) {
                          decodes ? data_.get() : nullptr, g_vector_level);
   textLength_ = result.textLength;
   dataLength_ = result.dataLength;
-  Clear(text_, textCapacity_, textLength_, new_text ? result.textWritten : textCapacity_);
-  Clear(data_, dataCapacity_, result.dataEnd, new_data ? result.dataWritten : dataCapacity_);
+  if (textDirty_ < result.textWritten) textDirty_ = result.textWritten;
+  if (dataDirty_ < result.dataWritten) dataDirty_ = result.dataWritten;
+  ClearFrom(text_, textDirty_, textLength_);
+  ClearFrom(data_, dataDirty_, result.dataEnd);
 }
 
 const unsigned char* Base64Codec::GetData() const { return data_.get(); }
@@ -176,11 +192,11 @@ uint32_t Base64Codec::GetDataLength() const { return dataLength_; }
 uint32_t Base64Codec::GetTextLength() const { return textLength_; }
 
 void Base64Codec::PrepareTextBuffer(uint32_t size) {
-  PrepareBuffer(text_, textCapacity_, textLength_, size);
+  PrepareBuffer(text_, textCapacity_, textDirty_, textLength_, size);
 }
 
 void Base64Codec::PrepareDataBuffer(uint32_t size) {
-  PrepareBuffer(data_, dataCapacity_, dataLength_, size);
+  PrepareBuffer(data_, dataCapacity_, dataDirty_, dataLength_, size);
 }
 
 void Base64Codec::LoadText(const char* text, uint32_t length) {

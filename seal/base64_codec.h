@@ -51,7 +51,7 @@ class Base64Codec {
   void DecodeByBlocks(const char* text, uint32_t length);
 
   // Allocated already cleared, so that a new buffer is not written twice and the pages of it that
-  // an operation leaves alone are never touched.
+  // an operation leaves alone are never touched; given to the next codec when this one ends.
   struct FreeBuffer {
     void operator()(void* buffer) const;
   };
@@ -61,6 +61,9 @@ class Base64Codec {
   uint32_t textCapacity_ = 0;
   uint32_t dataLength_ = 0;
   uint32_t textLength_ = 0;
+  // Where each buffer is zero from, so that clearing writes only what is not zero yet.
+  uint32_t dataDirty_ = 0;
+  uint32_t textDirty_ = 0;
 };
 
 }  // namespace talvex::seal

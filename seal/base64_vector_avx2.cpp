@@ -47,7 +47,7 @@ uint32_t KeepRunsAvx2(const unsigned char* input, uint32_t length, char* text, u
   return i;
 }
 
-uint32_t DecodeCleanRunsAvx2(const unsigned char* text, uint32_t length, unsigned char* data) {
+uint32_t DecodeCleanRunsAvx2(const unsigned char* text, uint32_t length, unsigned char* data, char* copy) {
   // Each byte's class by its low and its high four bits: a byte is one of the 64 characters when
   // the two classes share no bit. Then the amount that turns each character into its value.
   const __m256i low_classes = _mm256_setr_epi8(
@@ -71,6 +71,7 @@ uint32_t DecodeCleanRunsAvx2(const unsigned char* text, uint32_t length, unsigne
     const __m256i outside = _mm256_and_si256(_mm256_shuffle_epi8(low_classes, low),
                                              _mm256_shuffle_epi8(high_classes, high));
     if (!_mm256_testz_si256(outside, outside)) break;
+    if (copy != nullptr) _mm256_storeu_si256(reinterpret_cast<__m256i*>(copy + i), v);
     const __m256i shift = _mm256_shuffle_epi8(shifts, _mm256_add_epi8(_mm256_cmpeq_epi8(v, slash), high));
     const __m256i values = _mm256_add_epi8(v, shift);
     // Pairs of six-bit values into twelve bits, pairs of those into 24, then the three bytes of

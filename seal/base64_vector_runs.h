@@ -20,8 +20,9 @@ uint32_t KeepRunsAvx2(const unsigned char* input, uint32_t length, char* text, u
 
 // Decodes chunks of the 64 alphabet characters themselves (no pad, no top bit, nothing outside),
 // four characters to three bytes, until a chunk holds anything else; returns the characters
-// decoded. Writes exactly three bytes for every four characters decoded.
-uint32_t DecodeCleanRunsSsse3(const unsigned char* text, uint32_t length, unsigned char* data);
-uint32_t DecodeCleanRunsAvx2(const unsigned char* text, uint32_t length, unsigned char* data);
+// decoded. Writes exactly three bytes for every four characters decoded and, unless `copy` is
+// null, the characters decoded to `copy`.
+uint32_t DecodeCleanRunsSsse3(const unsigned char* text, uint32_t length, unsigned char* data, char* copy);
+uint32_t DecodeCleanRunsAvx2(const unsigned char* text, uint32_t length, unsigned char* data, char* copy);
 
 }  // namespace talvex::seal

@@ -46,7 +46,7 @@ uint32_t KeepRunsSsse3(const unsigned char* input, uint32_t length, char* text, 
   return i;
 }
 
-uint32_t DecodeCleanRunsSsse3(const unsigned char* text, uint32_t length, unsigned char* data) {
+uint32_t DecodeCleanRunsSsse3(const unsigned char* text, uint32_t length, unsigned char* data, char* copy) {
   // The AVX2 step's classes and shifts, sixteen bytes at a time.
   const __m128i low_classes = _mm_setr_epi8(0x15, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
                                             0x11, 0x13, 0x1A, 0x1B, 0x1B, 0x1B, 0x1A);
@@ -65,6 +65,7 @@ uint32_t DecodeCleanRunsSsse3(const unsigned char* text, uint32_t length, unsign
     const __m128i outside = _mm_and_si128(_mm_shuffle_epi8(low_classes, low),
                                           _mm_shuffle_epi8(high_classes, high));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(outside, zero)) != 0xFFFF) break;
+    if (copy != nullptr) _mm_storeu_si128(reinterpret_cast<__m128i*>(copy + i), v);
     const __m128i shift = _mm_shuffle_epi8(shifts, _mm_add_epi8(_mm_cmpeq_epi8(v, slash), high));
     const __m128i values = _mm_add_epi8(v, shift);
     const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));

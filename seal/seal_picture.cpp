@@ -58,9 +58,10 @@ bool ChangeToMonochromeBitmap(const char* fileName, LONG colour) noexcept {
   return ConvertAndWrite(fileName, buffer.get(), size, colour);
 }
 
-bool DecodeToMonochromeBitmap(const SealState& state, const char* text, LONG colour) noexcept {
+bool DecodeToMonochromeBitmap(const SealState& state, const char* text, size_t length, LONG colour) noexcept {
   Base64Codec codec;
-  codec.DecodeString(text);
+  // The length is known: measuring the text again would cost as much as decoding it (Wine's strlen).
+  codec.Decode(text, static_cast<uint32_t>(length));
   return ConvertAndWrite(state.seal_file_path, codec.GetData(), codec.GetDataLength(), colour);
 }
 

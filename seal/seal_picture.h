@@ -10,7 +10,8 @@ namespace talvex::seal {
 // A picture that cannot be converted leaves the file untouched.
 bool ChangeToMonochromeBitmap(const char* fileName, LONG colour) noexcept;
 
-// Decodes base64 text of a whole BMP file and writes the seal bitmap at the state's path.
-bool DecodeToMonochromeBitmap(const SealState& state, const char* text, LONG colour) noexcept;
+// Decodes base64 text of a whole BMP file (`length` bytes, up to its terminating zero) and writes
+// the seal bitmap at the state's path.
+bool DecodeToMonochromeBitmap(const SealState& state, const char* text, size_t length, LONG colour) noexcept;
 
 }  // namespace talvex::seal

@@ -54,7 +54,7 @@ HRESULT StringToImage(SealState& state, BSTR FileString, LONG PictureColor, LONG
     // The picture and its trailer as one step for every other writer of the user's seal file.
     const SealFileLock lock(state.seal_file_path);
     if (!lock.held()) return E_UNEXPECTED;
-    if (!DecodeToMonochromeBitmap(state, text.c_str(), PictureColor)) return E_UNEXPECTED;
+    if (!DecodeToMonochromeBitmap(state, text.c_str(), text.size(), PictureColor)) return E_UNEXPECTED;
     if (!WriteAppendInfo(state.seal_file_path, PictureWidth, PictureHeight)) return E_UNEXPECTED;
     return S_OK;
   } catch (...) {

@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include "framework/module.h"
+#include "seal/base64_spare_buffers.h"
 #include "server/class_table.h"
 #include "server/registration.h"
 #include "server/runtime_threads.h"
@@ -23,6 +24,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     Module::Get().Term();
     Module::Destroy();
     ReleaseRuntimeThreadData();
+    talvex::seal::FreeSpareBuffers();
   }
   return TRUE;
 }

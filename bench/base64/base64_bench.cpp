@@ -2,7 +2,8 @@
 // 32- and 64-bit Windows code; decodes 4 KiB, 1 MiB and 16 MiB of text, unbroken and with CR/LF
 // every 76 characters, by
 //   reused     one Base64Codec decoding again and again (its buffers stay)
-//   as-called  a new Base64Codec and DecodeString for every text, as the seal path calls it
+//   as-called  a new Base64Codec for every text, given the text's length, as the seal path calls it
+//   string     a new Base64Codec and DecodeString, which measures the text first
 //   per-group  the codec's per-group path (any subclass takes it), the speed before the block path
 //   plain      a one-character-at-a-time table decoder with the codec's rules, nothing kept
 //   avx2       the codec's AVX2 step over the text in place, CR/LF stepped over: valid text only,
@@ -99,7 +100,7 @@ size_t Avx2Decode(const unsigned char* text, size_t length, unsigned char* out) 
   const unsigned char* table = Base64DecodingTable();
   size_t i = 0, written = 0;
   while (length - i >= 4) {
-    const uint32_t taken = DecodeCleanRunsAvx2(text + i, static_cast<uint32_t>(length - i), out + written);
+    const uint32_t taken = DecodeCleanRunsAvx2(text + i, static_cast<uint32_t>(length - i), out + written, nullptr);
     i += taken;
     written += taken / 4 * 3;
     for (; length - i >= 4 && text[i] != '\r' && text[i] != '\n'; i += 4) {
@@ -140,8 +141,8 @@ struct Contender {
 
 int main() {
   const bool avx2 = DetectBase64VectorLevel() == Base64VectorLevel::Avx2;
-  std::printf("%-9s %-5s | %8s %9s %9s %8s %8s %8s | %9s %9s | %6s %7s\n", "text", "CRLF", "reused",
-              "as-called", "per-group", "plain", "avx2", "memcpy", "called/av", "reused/av", "sys%",
+  std::printf("%-9s %-5s | %8s %9s %8s %9s %8s %8s %8s | %9s %9s | %6s %7s\n", "text", "CRLF", "reused",
+              "as-called", "string", "per-group", "plain", "avx2", "memcpy", "called/av", "reused/av", "sys%",
               "faults");
   for (size_t size : {size_t(4) << 10, size_t(1) << 20, size_t(16) << 20}) {
     for (bool breaks : {false, true}) {
@@ -159,6 +160,11 @@ int main() {
           {"reused", [&] { reused.Decode(text.data(), length); return same(reused.GetData(), reused.GetDataLength()); }},
           {"as-called", [&] {
              Base64Codec codec;
+             codec.Decode(text.c_str(), length);
+             return same(codec.GetData(), codec.GetDataLength());
+           }},
+          {"string", [&] {
+             Base64Codec codec;
              codec.DecodeString(text.c_str());
              return same(codec.GetData(), codec.GetDataLength());
            }},
@@ -170,6 +176,8 @@ int main() {
       // Enough repetitions per sample that a sample lasts a few milliseconds.
       const int repeat = static_cast<int>(std::max<size_t>(1, (size_t(8) << 20) / size));
       std::vector<std::vector<double>> samples(contenders.size());
+      // One round first that is not counted: the first codecs find no memory given back yet.
+      for (const Contender& c : contenders) c.run();
       SystemUse called_use;
       double called_seconds = 0;
       for (int round = 0; round < kRounds; ++round) {
@@ -195,10 +203,11 @@ int main() {
       }
       std::vector<double> rate(contenders.size());
       for (size_t i = 0; i < contenders.size(); ++i) rate[i] = double(length) / Median(samples[i]) / 1e9;
-      if (!avx2) rate[4] = 0;
-      std::printf("%6zu KiB %-5s | %8.3f %9.3f %9.3f %8.3f %8.3f %8.3f | %9.2f %9.2f | %5.1f%% %7.0f\n", size >> 10,
-                  breaks ? "76" : "none", rate[0], rate[1], rate[2], rate[3], rate[4], rate[5],
-                  rate[1] > 0 && rate[4] > 0 ? rate[4] / rate[1] : 0.0, rate[0] > 0 && rate[4] > 0 ? rate[4] / rate[0] : 0.0,
+      const size_t yardstick = 5;
+      if (!avx2) rate[yardstick] = 0;
+      std::printf("%6zu KiB %-5s | %8.3f %9.3f %8.3f %9.3f %8.3f %8.3f %8.3f | %9.2f %9.2f | %5.1f%% %7.0f\n", size >> 10,
+                  breaks ? "76" : "none", rate[0], rate[1], rate[2], rate[3], rate[4], rate[5], rate[6],
+                  rate[yardstick] / rate[1], rate[yardstick] / rate[0],
                   100.0 * called_use.seconds / called_seconds, called_use.faults / (kRounds * repeat));
     }
   }

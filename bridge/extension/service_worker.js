@@ -86,7 +86,7 @@ chrome.runtime.onConnect.addListener((page) => {
     }
     const call = { type: "call", id: m.id, class: m.class, method: m.method, args: m.args };
     if (frameBytes(call) > REQUEST_LIMIT) {
-      page.postMessage({ type: "reply", id: m.id, hr: E_INVALIDARG, error: "request too large" });
+      page.postMessage({ type: "reply", id: m.id, hr: E_INVALIDARG, error: "request over 1 MiB of UTF-8" });
       return;
     }
     open.push(m.id);

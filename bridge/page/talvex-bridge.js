@@ -21,6 +21,8 @@
   const REASON_HR = { "extension missing": ERROR_TIMEOUT, "host missing": CO_E_SERVER_EXEC_FAILURE,
                       "page not allowed": E_ACCESSDENIED };
   const DEFAULT_WAIT = 5000;
+  // A call waits this long for a host that is still starting, once the extension has answered.
+  const HOST_WAIT = 30000;
 
   let nextId = 1;
   let session = 0;       // counts the sessions that ended; an object belongs to the one it was made in
@@ -96,15 +98,23 @@
 
   // Whether the host has accepted this page, and if not, why: "extension missing" (no extension
   // answered within ms: none is installed, or the page's host name is not in the policy),
-  // "host missing" (the extension could not start the host, or it did not answer), "page not allowed".
-  function status(ms = DEFAULT_WAIT) {
+  // "host missing" (the extension could not start the host, or it did not answer within hostMs),
+  // "page not allowed".
+  function status(ms = DEFAULT_WAIT, hostMs = ms) {
     if (ready) return Promise.resolve({ available: true, reason: "" });
     return new Promise((resolve) => {
-      const timer = setTimeout(() => {
+      const started = Date.now();
+      let timer;
+      const giveUp = () => {
+        if (present && Date.now() - started < hostMs) {
+          timer = setTimeout(giveUp, hostMs - (Date.now() - started));
+          return;
+        }
         const at = waiting.indexOf(settle);
         if (at >= 0) waiting.splice(at, 1);
         resolve({ available: false, reason: present ? "host missing" : "extension missing" });
-      }, ms);
+      };
+      timer = setTimeout(giveUp, ms);
       function settle(state) {
         clearTimeout(timer);
         resolve(state);
@@ -117,7 +127,7 @@
   async function call(born, cls, method, args) {
     const ended = () => failure(RPC_E_DISCONNECTED, `the Talvex session of this ${cls} ended: create the object again`);
     if (born !== session) throw ended();
-    const state = await status();
+    const state = await status(DEFAULT_WAIT, HOST_WAIT);
     if (!state.available) {
       throw failure(REASON_HR[state.reason] || E_FAIL, `no Talvex bridge on this page: ${state.reason}`, state.reason);
     }
@@ -172,7 +182,7 @@
     available(ms = DEFAULT_WAIT) {
       return status(ms).then((state) => state.available);
     },
-    status,
+    status: (ms = DEFAULT_WAIT) => status(ms),
     // A class by its short name or its ProgID, in any letter case.
     create(name) {
       const cls = CLASSES.get(String(name).replace(/^Talvex\./i, "").toLowerCase());

@@ -148,7 +148,6 @@ try {
     [{ type: "call", id: 9001, class: "Shell.Application", method: "ShellExecute", args: ["calc"] }, DISP_E_UNKNOWNNAME, "unknown class"],
     [{ type: "call", id: 9002, class: "QuorFileCtrl", method: "Shutdown", args: [] }, DISP_E_UNKNOWNNAME, "unknown method"],
     [{ type: "call", id: 9003, class: "QuorFileCtrl", method: "UploadInfo", args: [url, DEEP, local] }, E_INVALIDARG, "nested too deep, with its id"],
-    [{ type: "call", id: 9004, class: "QuorFileCtrl", method: "UploadInfo", args: [url, CJK, local] }, E_INVALIDARG, "too large, with its id"],
     // Only calls pass the relay: a page's hello or policy question is answered there.
     [{ type: "hello", id: 9005, origin: fixture("") }, E_INVALIDARG, "a hello from the page"],
     [{ type: "sites", id: 9006 }, E_INVALIDARG, "the policy asked by the page"],
@@ -157,6 +156,20 @@ try {
     const reply = await raw(message);
     check(reply.hr === expected, `refused: ${what} (hr ${reply.hr}, ${reply.error})`);
   }
+  // The relay counts a request's bytes as the host reads them: one of exactly 1 MiB of UTF-8 (with
+  // characters JSON could escape) reaches the host, which reads it whole; one byte more is refused
+  // by the relay itself.
+  const exact = (id, bytes) => {
+    const call = { type: "call", id, class: "QuorFileCtrl", method: "UploadInfo", args: [`http://localhost:${fixturePort}/${refused}`, "", local] };
+    const room = bytes - Buffer.byteLength(JSON.stringify(call));
+    call.args[1] = "\u4e2d<".repeat(Math.floor(room / 4)) + "a".repeat(room % 4);
+    return call;
+  };
+  const atLimit = await raw(exact(9010, 1024 * 1024)), overLimit = await raw(exact(9011, 1024 * 1024 + 1));
+  check(atLimit.hr === E_ACCESSDENIED && overLimit.hr === E_INVALIDARG && /over 1 MiB/.test(overLimit.error),
+        `1 MiB reaches the host, a byte more is refused by the relay: ${told(atLimit)} ${told(overLimit)}`);
+  const cjk = await raw({ type: "call", id: 9012, class: "QuorFileCtrl", method: "UploadInfo", args: [url, CJK, local] });
+  check(/over 1 MiB/.test(cjk.error), "over 1 MiB of UTF-8 in fewer UTF-16 units is refused by the relay: " + told(cjk));
   check((await fixtureRequests(refused)).length === 0 && !fs.existsSync(driveC("browser/refused.bin")), "refusals fetched and wrote nothing");
 
   // The relay comes onto every port of a listed host name; the host refuses the unlisted port.

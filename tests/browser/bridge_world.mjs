@@ -93,6 +93,7 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
   try {
     // The prefix, with the library registered, the policy and the stand-in word processor.
     fs.rmSync(prefix, { recursive: true, force: true });
+    fs.mkdirSync(path.dirname(prefix), { recursive: true });  // Wine makes the prefix, not its parents
     fs.mkdirSync(work, { recursive: true });
     fs.rmSync(hostStderr, { force: true });
     execFileSync("wineboot", ["-i"], { env: wineEnv, stdio: "ignore", timeout: 180000 });

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "talvex.h"
+#include "tests/support/child_process.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/dialog_user.h"
 #include "tests/support/files.h"
 #include "tests/support/http_client.h"
+#include "tests/support/saved_registry_key.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/transfer/transfer_test_support.h"
 #include "transfer/save_file_dialog.h"
@@ -223,6 +225,23 @@ TEST_F(SaveFileDialog, TheLongestSuggestionSavesAndOneByteMoreIsRefusedUnshown) 
   EXPECT_EQ(shown, "");
   EXPECT_FALSE(FileExists(refused));
   EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x3003"});
+}
+
+// Where the dialog's library cannot be loaded (a caller that Wine's per-program settings tell not
+// to load comdlg32), no dialog can be shown: that is a failure, logged with the dialog error the
+// platform gives for a dialog that could not start, never taken for the user's cancel.
+TEST_F(SaveFileDialog, ADialogLibraryThatCannotBeLoadedIsAFailureNotACancel) {
+  const std::string url = StoredUrl("never fetched");
+  const std::string program_settings = "Software\\Wine\\AppDefaults\\save_dialog_caller.exe";
+  const char disabled[] = "disabled";
+  ASSERT_TRUE(SetRegistryValue(HKEY_CURRENT_USER, program_settings + "\\DllOverrides", "comdlg32", REG_SZ, disabled,
+                               sizeof(disabled)));
+  ChildProcess caller("\"" + ProgramFolder() + "save_dialog_caller.exe\" \"" + url + "\" x.txt");
+  const DWORD result = caller.Wait(60000);
+  ::RegDeleteTreeA(HKEY_CURRENT_USER, program_settings.c_str());
+  EXPECT_EQ(result, static_cast<DWORD>(E_UNEXPECTED));
+  EXPECT_TRUE(FixtureRequests(url.substr(url.rfind('/') + 1)).empty());
+  EXPECT_EQ(Logged(), std::vector<std::string>{"SaveFileDialog -- GetSaveFileName failed Error = 0x2"});
 }
 
 }  // namespace

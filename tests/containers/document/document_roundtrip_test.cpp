@@ -72,6 +72,11 @@ struct Page {
   DWORD cookie = 0;
 };
 
+// For a failed wait: how far the stand-in got, if it was started at all.
+std::string RecordText(const DocumentWorld& world) {
+  return "the stand-in's record: " + ::testing::PrintToString(world.StandInRecord());
+}
+
 class DocumentRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -122,7 +127,7 @@ TEST_F(DocumentRoundTrip, FinishAndCancelReachThePageFromTheWordProcessor) {
   ::GetWindowRect(notification, &rect);
   EXPECT_EQ(rect.right - rect.left, 0) << "not drawn yet: zero size";
 
-  ASSERT_TRUE(world_.WaitForStandIn(1, 30000));
+  ASSERT_TRUE(world_.WaitForStandIn(1, 30000)) << RecordText(world_);
   Pump(5000, [&] { return !page.journal.empty(); });
   EXPECT_EQ(Fired(page.journal), std::vector<DISPID>({kExcuteFinish}));
 
@@ -143,7 +148,7 @@ TEST_F(DocumentRoundTrip, FinishAndCancelReachThePageFromTheWordProcessor) {
   world_.Instruct("cancel");
   ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
   EXPECT_EQ(page.ControlWindow(), notification);
-  ASSERT_TRUE(world_.WaitForStandIn(2, 30000));
+  ASSERT_TRUE(world_.WaitForStandIn(2, 30000)) << RecordText(world_);
   Pump(5000, [&] { return page.journal.size() >= 2; });
   EXPECT_EQ(Fired(page.journal), std::vector<DISPID>({kExcuteFinish, kExcuteCancel}));
 }
@@ -235,7 +240,7 @@ TEST_F(DocumentRoundTrip, UrlsAtTheirExactLimitAreFetchedAndOneByteMoreIsRefused
       EXPECT_TRUE(FixtureRequests(world_.property_name()).empty()) << "nothing is fetched";
     }
   }
-  EXPECT_TRUE(world_.WaitForStandIn(starts, 30000));
+  EXPECT_TRUE(world_.WaitForStandIn(starts, 30000)) << RecordText(world_);
 }
 
 // A folder below `base` whose path, with its trailing backslash, is `length` characters long.
@@ -276,7 +281,7 @@ TEST_F(DocumentRoundTrip, LocalPathsAtTheirExactLimitAreFetchedAndOneByteMoreIsR
       // The URL-file build starts the word processor with it; this platform's shell cannot open a
       // document of that length through an association.
       if (!IsSpreadsheetVariant()) {
-        EXPECT_TRUE(world_.WaitForStandIn(1, 30000));
+        EXPECT_TRUE(world_.WaitForStandIn(1, 30000)) << RecordText(world_);
       }
     } else {
       EXPECT_EQ(hr, E_UNEXPECTED);
@@ -305,7 +310,7 @@ TEST_F(DocumentRoundTrip, ATemporaryFolderWithABlankReachesTheWordProcessorAsOne
   const std::string upload = UniqueName("upload");
   world_.Instruct("finish", FixtureUrl("/echo?" + upload));
   ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
-  ASSERT_TRUE(world_.WaitForStandIn(1, 30000));
+  ASSERT_TRUE(world_.WaitForStandIn(1, 30000)) << RecordText(world_);
   const std::vector<std::string> record = world_.StandInRecord();
   ASSERT_GE(record.size(), 2u);
   EXPECT_NE(record[0].find("\"" + folder), std::string::npos) << record[0];
@@ -429,7 +434,7 @@ TEST_F(DocumentRoundTrip, AWordProcessorPlantedInThePagesCurrentFolderNeverRuns)
     if (!round.app_path.empty()) world_.RegisterWordProcessorAs(round.app_path);
     ::SetEnvironmentVariableA("PATH", round.search_path.c_str());
     ASSERT_EQ(CallOpen(page.control.get(), L"OpenDocument", world_.document_url(), world_.property_url()), S_OK);
-    ASSERT_TRUE(world_.WaitForStandIn(++starts, 30000));
+    ASSERT_TRUE(world_.WaitForStandIn(++starts, 30000)) << RecordText(world_);
     const std::vector<std::string> record = world_.StandInRecord();
     ASSERT_FALSE(record.empty());
     EXPECT_EQ(record.back(), "done");
@@ -458,7 +463,7 @@ TEST_F(DocumentRoundTrip, TheSpreadsheetBuildOpensThroughTheAssociation) {
   // Up to 1024 bytes of URL are accepted for spreadsheets.
   const std::string long_url = world_.document_url() + "&pad=" + std::string(600, 'x');
   ASSERT_EQ(CallOpen(page.control.get(), L"OpenExcel", long_url, world_.property_url()), S_OK);
-  ASSERT_TRUE(world_.WaitForStandIn(2, 30000));
+  ASSERT_TRUE(world_.WaitForStandIn(2, 30000)) << RecordText(world_);
   const auto requests = FixtureRequests(world_.document_name());
   ASSERT_EQ(requests.size(), 2u);
   const std::vector<std::string> record = world_.StandInRecord();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "seal/base64_block_decoder.h"
+#include "seal/base64_spare_buffers.h"
 
 #include <random>
 #include <string>
@@ -169,6 +170,69 @@ TEST(SealBase64Codec, EveryVectorLevelGivesThePerGroupResultAtEveryChunkBoundary
     if (!same && ++mismatches <= 5) ADD_FAILURE() << "differs for text of " << length << " bytes: " << testing::PrintToString(text);
   }
   EXPECT_EQ(mismatches, 0u) << "of " << texts.size() << " texts";
+}
+
+std::string RandomText(size_t bytes, unsigned seed, size_t line) {
+  std::mt19937 random(seed);
+  std::string data(bytes, '\0');
+  for (char& c : data) c = static_cast<char>(random());
+  const std::string text = Encoded(data);
+  return line ? WithLineBreaks(text, line) : text;
+}
+
+// The seal path makes a new codec for every picture: it decodes into the memory the last codec
+// gave back, not into new pages, and with the per-group result over the whole of both buffers
+// whatever that memory held.
+TEST(SealBase64Codec, NewCodecsDecodeIntoTheMemoryOfEndedOnesWithThePerGroupResult) {
+  const std::string large = RandomText(300000, 1, 0);
+  const std::string smaller = RandomText(230000, 2, 76) + "=A!\xC1";
+  const std::string other = RandomText(290000, 3, 64);
+  FreeSpareBuffers();  // nothing kept from the encodings above
+  const void* ended[2];
+  {
+    Base64Codec first;
+    first.DecodeString(large.c_str());
+    ended[0] = first.GetData();
+    ended[1] = first.GetText();
+  }
+  {
+    Base64Codec next;
+    next.DecodeString(large.c_str());
+    EXPECT_TRUE(next.GetData() == ended[0] || next.GetData() == ended[1]);
+    EXPECT_TRUE(next.GetText() == ended[0] || next.GetText() == ended[1]);
+  }
+  struct Step {
+    const char* what;
+    std::string earlier;  // what the ended codecs did, blocks and per-group alike
+    bool encode;
+    std::string text;
+  };
+  const Step steps[] = {{"after a larger decoding", large, false, smaller},
+                        {"after a smaller decoding", smaller, false, other},
+                        {"after an encoding", other, true, smaller},
+                        {"after the same text", other, false, other}};
+  for (const Step& step : steps) {
+    for (int ended_kind = 0; ended_kind < 2; ++ended_kind) {
+      {
+        Base64Codec blocks_before;
+        PerGroupCodec groups_before;
+        Base64Codec& before = ended_kind == 0 ? blocks_before : groups_before;
+        if (step.encode)
+          before.EncodeString(step.earlier.c_str());
+        else
+          before.DecodeString(step.earlier.c_str());
+      }
+      Base64Codec blocks;  // first, so that it takes what the ended codec gave back
+      blocks.DecodeString(step.text.c_str());
+      PerGroupCodec groups;
+      groups.DecodeString(step.text.c_str());
+      EXPECT_EQ(blocks.GetDataLength(), groups.GetDataLength()) << step.what;
+      EXPECT_EQ(blocks.GetTextLength(), groups.GetTextLength()) << step.what;
+      EXPECT_TRUE(WholeData(blocks) == WholeData(groups)) << step.what << ", ended " << ended_kind;
+      EXPECT_TRUE(WholeText(blocks) == WholeText(groups)) << step.what << ", ended " << ended_kind;
+    }
+  }
+  FreeSpareBuffers();
 }
 
 // A subclass that changes a step of decoding still has it called.
