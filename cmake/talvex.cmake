@@ -1,12 +1,23 @@
-# Helpers shared by the folders. Every product library is built once per variant, because the
-# generated interface header differs between the URL-file and the spreadsheet build.
+# Helpers shared by the folders. A product library is built once per variant where its code sees
+# the generated interface header or the variant, which differ between the URL-file and the
+# spreadsheet build; the areas below see neither and are compiled once for both.
 
 set(TALVEX_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 
+# Areas whose code is the same in every variant. Their libraries have no generated header on the
+# include path (including it fails to compile), and configuring fails when one of their files
+# names the variant. An area here depends only on areas here.
+set(TALVEX_VARIANT_FREE_AREAS win log framework seal policy)
+
 # talvex_add_library(<area> SOURCES <files...> [DEPS <areas...>] [SYSTEM_LIBS <libs...>])
-# makes talvex_<area>_<variant> for each variant.
+# makes talvex_<area>_<variant> for each variant (for a variant-free area, a name for the one
+# library talvex_<area> with the variant's identifiers).
 function(talvex_add_library area)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SYSTEM_LIBS" ${ARGN})
+  if(area IN_LIST TALVEX_VARIANT_FREE_AREAS)
+    talvex_add_variant_free_library(${area} "${ARG_SOURCES}" "${ARG_DEPS}" "${ARG_SYSTEM_LIBS}")
+    return()
+  endif()
   foreach(variant IN LISTS TALVEX_VARIANTS)
     set(target talvex_${area}_${variant})
     add_library(${target} STATIC ${ARG_SOURCES})
@@ -22,6 +33,39 @@ function(talvex_add_library area)
       target_link_libraries(${target} PUBLIC ${ARG_SYSTEM_LIBS})
     endif()
     add_dependencies(${target} talvex_idl_${variant})
+  endforeach()
+endfunction()
+
+function(talvex_add_variant_free_library area sources deps system_libs)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WLE)
+    foreach(file ${source} ${stem}.h)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+        file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/${file} names_variant REGEX "TALVEX_SPREADSHEET")
+        if(names_variant)
+          message(FATAL_ERROR "${file} names the variant: take ${area} out of TALVEX_VARIANT_FREE_AREAS")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(shared talvex_${area})
+  add_library(${shared} STATIC ${sources})
+  target_include_directories(${shared} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${shared} PUBLIC talvex_options ${system_libs})
+  foreach(dep IN LISTS deps)
+    if(NOT dep IN_LIST TALVEX_VARIANT_FREE_AREAS)
+      message(FATAL_ERROR "${area} depends on ${dep}, which is built per variant")
+    endif()
+    target_link_libraries(${shared} PUBLIC talvex_${dep})
+  endforeach()
+  foreach(variant IN LISTS TALVEX_VARIANTS)
+    set(target talvex_${area}_${variant})
+    add_library(${target} INTERFACE)
+    target_link_libraries(${target} INTERFACE ${shared} talvex_ids_${variant})
+    target_include_directories(${target} INTERFACE ${TALVEX_GENERATED_DIR}/${variant})
+    if(variant STREQUAL "sheet")
+      target_compile_definitions(${target} INTERFACE TALVEX_SPREADSHEET=1)
+    endif()
   endforeach()
 endfunction()
 

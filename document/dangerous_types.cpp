@@ -27,7 +27,14 @@ const char* const kCodeTypes[] = {
     ".mht", ".mhtml", ".htm", ".html", ".xht", ".xhtml", ".svg",
     // Settings that name programs, connections or trust.
     ".theme", ".themepack", ".deskthemepack", ".rdp", ".cer", ".der", ".p7b", ".grp", ".its", ".mcf",
-    ".printerexport", ".searchconnector-ms"};
+    ".printerexport", ".searchconnector-ms",
+    // The rest of what the platform rates high risk or blocks as a mail attachment: databases and
+    // projects with macros, shell and help scripts, compiled scripts, Visio files, data files.
+    ".app", ".appcontent-ms", ".asp", ".aspx", ".asx", ".bas", ".bgi", ".cab", ".cnt", ".csh", ".fxp", ".hpj",
+    ".htc", ".ksh", ".mad", ".maf", ".mag", ".mam", ".maq", ".mar", ".mas", ".mat", ".mau", ".mav", ".maw",
+    ".mdb", ".mdt", ".mdw", ".mdz", ".msh1xml", ".msh2xml", ".ops", ".osd", ".pcd", ".plg", ".prf", ".prg",
+    ".ps2xml", ".psc2", ".psd1", ".psdm1", ".pst", ".pyc", ".pyo", ".pyz", ".pyzw", ".tmp", ".udl", ".vbp",
+    ".vsmacros", ".vss", ".vst", ".vsw", ".webpnp", ".wsb", ".xnk"};
 
 // The type the shell will see: the last extension of the name, without the trailing dots and
 // blanks that the file system drops ("x.pdf.exe. " opens as an ".exe").

@@ -21,7 +21,9 @@ namespace {
 // Text limits in bytes, the terminating zero included.
 constexpr size_t kPathLimit = MAX_PATH;
 constexpr size_t kUrlLimit = MAX_PATH;
+#ifdef TALVEX_SPREADSHEET
 constexpr size_t kSpreadsheetUrlLimit = 1024;
+#endif
 
 std::string Format(const char* format, ...) {
   va_list args;

@@ -4,9 +4,13 @@
 # the architectures ("x86 x64" by default). Per architecture: a fresh Wine prefix per variant
 # inside the build tree, each with an X server of its own and one kept wineserver for the run, the
 # loopback fixture web server, then ctest. Extra arguments go to ctest (e.g. -R 'url\.Seal').
+# TALVEX_COMPILER=clang builds with clang and lld instead of GCC (in build-clang/ by default);
+# TALVEX_NO_BUILD=1 runs the suite of the trees as they are.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${TALVEX_BUILD_DIR:-$root/build}
+default_build=$root/build
+[ "${TALVEX_COMPILER:-gcc}" = gcc ] || default_build=$root/build-$TALVEX_COMPILER
+build=${TALVEX_BUILD_DIR:-$default_build}
 archs=${TALVEX_ARCHS:-x86 x64}
 jobs=${TALVEX_JOBS:-$(nproc)}
 source "$root/scripts/wine-env.sh"
@@ -16,6 +20,7 @@ arch_build() { if [ "$1" = x64 ]; then echo "$build/x64"; else echo "$build"; fi
 # The x64 suite also registers the 32-bit build beside the 64-bit one, when that was built.
 export TALVEX_X86_BUILD_DIR=$build
 for arch in $archs; do
+  [ -z "${TALVEX_NO_BUILD:-}" ] || break
   echo "run-tests: building $arch in $(arch_build "$arch")"
   talvex_build "$root" "$(arch_build "$arch")" "$arch"
 done

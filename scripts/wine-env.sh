@@ -14,19 +14,35 @@ talvex_prefix_names() {
   if [ "$(talvex_arch "${1:-}")" = x64 ]; then echo "$names wow"; else echo "$names"; fi
 }
 
-# Configures (once) and builds both variants with the test suite into the build folder.
+# The toolchain file of an architecture (x86 or x64) and compiler (TALVEX_COMPILER: gcc, the
+# default, or clang).
+talvex_toolchain() {
+  local arch compiler=${TALVEX_COMPILER:-gcc} prefix
+  arch=$(talvex_arch "${1:-}")
+  case $compiler in
+    gcc) prefix=mingw ;;
+    clang) prefix=clang-mingw ;;
+    *) echo "unknown compiler $compiler (gcc or clang)" >&2; return 1 ;;
+  esac
+  case $arch in
+    x64) echo "$prefix-x86_64.cmake" ;;
+    x86) echo "$prefix-i686.cmake" ;;
+    *) echo "unknown architecture $arch (x86 or x64)" >&2; return 1 ;;
+  esac
+}
+
+# Configures (once, with Ninja) and builds both variants with the test suite into the build folder.
 talvex_build() {
   local root=$1 build=$2 arch toolchain
   arch=$(talvex_arch "${3:-}")
-  case $arch in
-    x64) toolchain=mingw-x86_64.cmake ;;
-    x86) toolchain=mingw-i686.cmake ;;
-    *) echo "unknown architecture $arch (x86 or x64)" >&2; return 1 ;;
-  esac
+  toolchain=$(talvex_toolchain "$arch") || return 1
   if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+    cmake -G Ninja -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
           -DCMAKE_BUILD_TYPE=Release -DTALVEX_VARIANTS="url;sheet" -DTALVEX_TESTS=ON \
           ${TALVEX_X86_BUILD_DIR:+-DTALVEX_X86_BUILD_DIR="$TALVEX_X86_BUILD_DIR"} >/dev/null
+  elif ! grep -qx "CMAKE_TOOLCHAIN_FILE:[A-Z]*=$root/cmake/$toolchain" "$build/CMakeCache.txt"; then
+    echo "$build was configured with another toolchain than cmake/$toolchain: delete it or set TALVEX_BUILD_DIR" >&2
+    return 1
   fi
   cmake --build "$build" -j"${TALVEX_JOBS:-$(nproc)}"
 }

@@ -16,8 +16,9 @@ constexpr DecodingTable MakeDecodingTable() {
     table.entries[c] = i;
     table.entries[c | 0x80] = i;
   }
-  table.entries['='] = kBase64Pad;
-  table.entries['=' | 0x80] = kBase64Pad;
+  constexpr unsigned char pad = '=';
+  table.entries[pad] = kBase64Pad;
+  table.entries[pad | 0x80] = kBase64Pad;
   return table;
 }
 

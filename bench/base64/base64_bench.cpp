@@ -11,7 +11,8 @@
 //   memcpy     a copy of the text into a kept buffer
 // Times are medians of rounds that alternate the contenders; GB/s counts text bytes (1e9). For
 // as-called also the share of its time that the system spent (page faults: a new buffer's every
-// 4 KiB is one) and the page faults of one decoding.
+// 4 KiB is one) and the page faults of one decoding (Wine reports none: 0 there says nothing; its
+// system time is counted in clock ticks, so only a share of many milliseconds means anything).
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -176,8 +177,10 @@ int main() {
       // Enough repetitions per sample that a sample lasts a few milliseconds.
       const int repeat = static_cast<int>(std::max<size_t>(1, (size_t(8) << 20) / size));
       std::vector<std::vector<double>> samples(contenders.size());
-      // One round first that is not counted: the first codecs find no memory given back yet.
-      for (const Contender& c : contenders) c.run();
+      // Two rounds first that are not counted: the first codecs find no memory given back yet, and
+      // the kept codecs' first decodings take what the new ones gave back.
+      for (int warm = 0; warm < 2; ++warm)
+        for (const Contender& c : contenders) c.run();
       SystemUse called_use;
       double called_seconds = 0;
       for (int round = 0; round < kRounds; ++round) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cwctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "bridge/host/json.h"
 #include "bridge/host/session.h"
 #include "tests/support/com_scope.h"
+#include "tests/support/files.h"
+#include "tests/support/test_env.h"
 #include "win/handles.h"
 
 namespace talvex::bridge {
@@ -99,9 +102,6 @@ TEST(BridgeJson, TextsRoundTripAndOnlyWholeTextsParse) {
 class SessionTest : public testing::Test {
  protected:
   std::vector<Json> replies_;
-  Session Make(policy::SitePolicy policy) {
-    return Session(std::move(policy), [this](const Json& m) { replies_.push_back(m); });
-  }
   test::ComScope com_{true};
 };
 
@@ -134,10 +134,25 @@ TEST_F(SessionTest, OnlyTheFirstHelloNamesThePage) {
   EXPECT_EQ(E_INVALIDARG, replies_[6]["hr"].number());
 }
 
+// The one origin the built host manifest lets the browser start the host for is served, and
+// nothing near it.
 TEST(BridgeCaller, OnlyTheOwnExtensionIsServed) {
+  std::string text;
+  ASSERT_TRUE(test::ReadBytes(TALVEX_HOST_MANIFEST, text)) << TALVEX_HOST_MANIFEST;
+  Json manifest;
+  ASSERT_TRUE(Json::Parse(text, manifest)) << text;
+  ASSERT_EQ(1u, manifest["allowed_origins"].items().size()) << text;
+  const std::wstring own = test::Widen(manifest["allowed_origins"].items()[0].text());
+  EXPECT_TRUE(IsOwnExtension(own.c_str())) << manifest["allowed_origins"].items()[0].text();
+
+  std::wstring upper = own;
+  for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  const std::wstring others[] = {L"", L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/",
+                                 own.substr(0, own.size() - 1), own + L"x", L" " + own, upper,
+                                 L"moz-extension://" + own.substr(std::wstring(L"chrome-extension://").size())};
+  for (size_t i = 0; i < sizeof(others) / sizeof(others[0]); ++i)
+    EXPECT_FALSE(IsOwnExtension(others[i].c_str())) << "near miss " << i;
   EXPECT_FALSE(IsOwnExtension(nullptr));
-  EXPECT_FALSE(IsOwnExtension(L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/"));
-  EXPECT_FALSE(IsOwnExtension(L""));
 }
 
 }  // namespace

@@ -21,7 +21,9 @@ for d in $on_first_use; do
   case " $(echo $imports) " in *" $d "*) echo "FAIL: imports $d, which is loaded on first use"; status=1 ;; esac
   grep -q -a -i "$d" "$dll" || { echo "FAIL: $d is not named for loading on first use"; status=1; }
 done
-exports=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^[[:space:]]*\[[ 0-9]*\] //p' | sort | tr '\n' ' ')
+# An entry reads "[   0] Name" up to binutils 2.40 and "[   0] +base[   1]  0000 Name" (ordinal, hint) later.
+exports=$(printf '%s\n' "$dump" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' |
+  sed -n 's/^[[:space:]]*\[[ 0-9]*\] \(+base\[[ 0-9]*\][[:space:]]*[0-9a-fA-F]* \)\{0,1\}//p' | sort | tr '\n' ' ')
 [ "$exports" = "DllCanUnloadNow DllGetClassObject DllInstall DllRegisterServer DllUnregisterServer " ] || {
   echo "FAIL: exports are: $exports"; status=1; }
 echo "imports: $(echo $imports)"

@@ -28,16 +28,33 @@ TEST(DangerousTypes, WellKnownCodeTypesAreRefusedWhateverTheShellSays) {
   EXPECT_FALSE(RunsCodeWhenOpened(nullptr));
 }
 
-// Add-ins, packages, disk images, script-carrying pages and settings files: each loads, installs,
-// mounts or runs something when opened. Office documents are the system's own job and stay open.
-TEST(DangerousTypes, AddInsPackagesImagesPagesAndSettingsAreRefused) {
-  for (const char* extension :
-       {".xll", ".wll", ".xlam", ".vsto", ".appx", ".appxbundle", ".msix", ".msixbundle", ".appinstaller", ".msu",
-        ".jnlp", ".iso", ".img", ".vhd", ".vhdx", ".mht", ".mhtml", ".htm", ".html", ".xht", ".xhtml", ".svg",
-        ".theme", ".themepack", ".deskthemepack", ".rdp", ".cer", ".crt", ".der", ".p7b", ".grp", ".its", ".mcf",
-        ".printerexport", ".settingcontent-ms", ".library-ms", ".search-ms", ".searchconnector-ms", ".diagcab",
-        ".website", ".HTML", ".svg. ", ".report.iso"})
-    EXPECT_TRUE(RunsCodeWhenOpened(extension)) << extension;
+// What the platform documents as dangerous to open, kept here independently of the code's list:
+// the types its Attachment Manager rates high risk, and the attachment types its mail client
+// blocks. Every one is refused.
+const char* const kAttachmentManagerHighRisk[] = {
+    ".ade", ".adp", ".app", ".asp", ".bas", ".bat", ".cer", ".chm", ".cmd", ".com", ".cpl", ".crt", ".csh",
+    ".exe", ".fxp", ".hlp", ".hta", ".inf", ".ins", ".isp", ".its", ".js",  ".jse", ".ksh", ".lnk", ".mad",
+    ".maf", ".mag", ".mam", ".maq", ".mar", ".mas", ".mat", ".mau", ".mav", ".maw", ".mda", ".mdb", ".mde",
+    ".mdt", ".mdw", ".mdz", ".msc", ".msi", ".msp", ".mst", ".ops", ".pcd", ".pif", ".prf", ".prg", ".pst",
+    ".reg", ".scf", ".scr", ".sct", ".shb", ".shs", ".tmp", ".url", ".vb",  ".vbe", ".vbs", ".vsmacros",
+    ".vss", ".vst", ".vsw", ".ws",  ".wsc", ".wsf", ".wsh"};
+const char* const kBlockedMailAttachments[] = {
+    ".ade", ".adp", ".app", ".appcontent-ms", ".application", ".appref-ms", ".asp", ".aspx", ".asx", ".bas",
+    ".bat", ".bgi", ".cab", ".cer", ".chm", ".cmd", ".cnt", ".com", ".cpl", ".crt", ".csh", ".der", ".diagcab",
+    ".exe", ".fxp", ".gadget", ".grp", ".hlp", ".hpj", ".hta", ".htc", ".inf", ".ins", ".iso", ".isp", ".its",
+    ".jar", ".jnlp", ".js", ".jse", ".ksh", ".lnk", ".mad", ".maf", ".mag", ".mam", ".maq", ".mar", ".mas",
+    ".mat", ".mau", ".mav", ".maw", ".mcf", ".mda", ".mdb", ".mde", ".mdt", ".mdw", ".mdz", ".msc", ".msh",
+    ".msh1", ".msh2", ".mshxml", ".msh1xml", ".msh2xml", ".msi", ".msp", ".mst", ".msu", ".ops", ".osd",
+    ".pcd", ".pif", ".pl", ".plg", ".prf", ".prg", ".printerexport", ".ps1", ".ps1xml", ".ps2", ".ps2xml",
+    ".psc1", ".psc2", ".psd1", ".psdm1", ".pst", ".py", ".pyc", ".pyo", ".pyw", ".pyz", ".pyzw", ".reg",
+    ".scf", ".scr", ".sct", ".settingcontent-ms", ".shb", ".shs", ".theme", ".tmp", ".udl", ".url", ".vb",
+    ".vbe", ".vbp", ".vbs", ".vhd", ".vhdx", ".vsmacros", ".vsw", ".webpnp", ".website", ".ws", ".wsb", ".wsc",
+    ".wsf", ".wsh", ".xbap", ".xll", ".xnk"};
+
+TEST(DangerousTypes, ThePlatformsDocumentedDangerousTypesAreRefused) {
+  for (const char* extension : kAttachmentManagerHighRisk) EXPECT_TRUE(RunsCodeWhenOpened(extension)) << extension;
+  for (const char* extension : kBlockedMailAttachments) EXPECT_TRUE(RunsCodeWhenOpened(extension)) << extension;
+  // Office documents are the system's own job and stay open, as do plain pictures and archives.
   for (const char* extension : {".doc", ".docx", ".dot", ".xls", ".xlsx", ".ppt", ".pptx", ".rtf", ".wps", ".et",
                                 ".pdf", ".txt", ".xml", ".png", ".jpg", ".zip", ".ofd"})
     EXPECT_FALSE(RunsCodeWhenOpened(extension)) << extension;

@@ -1,0 +1,1 @@
+// The owner of the test programs' precompiled headers (tests/support/precompiled.h).
