@@ -5,7 +5,7 @@
 // that serves demo/sample.
 import fs from "node:fs";
 import path from "node:path";
-import { EXTENSION_ID, startBridgeWorld } from "../tests/browser/bridge_world.mjs";
+import { startBridgeWorld } from "../tests/browser/bridge_world.mjs";
 
 const [build, source] = process.argv.slice(2);
 const fixturePort = process.env.TALVEX_HTTP_PORT;
@@ -22,7 +22,7 @@ try {
   step(`setup: prefix ${world.prefix}, Talvex.dll registered, "winword.exe" is the stand-in word processor`);
   step(`setup: policy AllowedSites = ${world.allowedSites.join("; ")}`);
   const patterns = await world.relayPatterns();
-  step(`browser: extension ${EXTENSION_ID} loaded; its relay is injected on ${patterns.join(", ")}`);
+  step(`browser: extension ${world.extension.id} loaded; its relay is injected on ${patterns.join(", ")}`);
 
   const page = await world.browser.newPage();
   page.on("console", (m) => step("page: " + m.text()));

@@ -90,7 +90,8 @@ for variant in "${variants[@]}"; do
   fragments=(registration.wxs)
   # The browser bridge, where the build has it: the host and its manifest, beside the DLL.
   if [ -f "$build/bridge/TalvexBridge.exe" ]; then
-    cp "$build/bridge/TalvexBridge.exe" "$build/bridge/com.brastel.talvex.json" "$here/bridge.wxs" "$work/"
+    cp "$build/bridge/TalvexBridge.exe" "$build/bridge/com.brastel.talvex.json" "$build/bridge/com.brastel.talvex.firefox.json" \
+       "$here/bridge.wxs" "$work/"
     bash "$here/sign.sh" "$work/TalvexBridge.exe"
     fragments+=(bridge.wxs)
   fi

@@ -4,6 +4,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "seal/base64_decoding.h"
 #include "seal/base64_vector_runs.h"
@@ -73,7 +74,7 @@ uint32_t DecodeCleanRunsSsse3(const unsigned char* text, uint32_t length, unsign
     const __m128i bytes = _mm_shuffle_epi8(groups, gather);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(data + out), bytes);
     const int last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 8));
-    for (int k = 0; k < 4; ++k) data[out + 8 + k] = static_cast<unsigned char>(last >> (8 * k));
+    std::memcpy(data + out + 8, &last, sizeof last);
   }
   return i;
 }

@@ -74,7 +74,9 @@ chrome.runtime.onConnect.addListener((page) => {
     page.postMessage(message);
   });
   native.onDisconnect.addListener(() => {
-    const error = chrome.runtime.lastError ? chrome.runtime.lastError.message : "the host closed its pipe";
+    // Chromium tells why in lastError, Firefox on the port.
+    const why = chrome.runtime.lastError || native.error;
+    const error = why ? why.message : "the host closed its pipe";
     try { page.postMessage({ type: "closed", error }); page.disconnect(); } catch (e) { /* the page went first */ }
   });
   page.onMessage.addListener((m) => {

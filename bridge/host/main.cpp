@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/host/caller_check.h"
 #include "bridge/host/framing.h"
 #include "bridge/host/session.h"
 
@@ -50,9 +51,8 @@ DWORD WINAPI ReadFrames(void* parameter) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  // Chromium names the calling extension first; only Talvex's own extension is served.
-  if (argc < 2 || !talvex::bridge::IsOwnExtension(argv[1])) {
-    std::fprintf(stderr, "TalvexBridge: refused caller %ls\n", argc < 2 ? L"(none)" : argv[1]);
+  if (!talvex::bridge::IsOwnCaller(argc, argv)) {
+    std::fprintf(stderr, "TalvexBridge: refused caller %ls %ls\n", argc < 2 ? L"(none)" : argv[1], argc < 3 ? L"" : argv[2]);
     return 3;
   }
   _setmode(_fileno(stdin), _O_BINARY);

@@ -8,9 +8,6 @@
 namespace talvex::bridge {
 namespace {
 
-// The extension's identity follows from the public key in its manifest.
-const wchar_t kOwnExtensionOrigin[] = L"chrome-extension://bjbmingofdmbmmndkgffmknckhncmmod/";
-
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
   const int n = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
@@ -59,10 +56,6 @@ HRESULT InvokeByName(IDispatch& object, const char* name, std::vector<VARIANT>& 
 }
 
 }  // namespace
-
-bool IsOwnExtension(const wchar_t* caller_origin) {
-  return caller_origin && std::wcscmp(caller_origin, kOwnExtensionOrigin) == 0;
-}
 
 Session::Session(policy::SitePolicy policy, Sender send) : policy_(std::move(policy)), send_(std::move(send)) {}
 

@@ -44,7 +44,4 @@ class Session {
   std::map<std::string, win::com_ptr<IDispatch>> objects_;
 };
 
-// The origin Chromium passes as the host's first argument, for the extension allowed to start it.
-bool IsOwnExtension(const wchar_t* caller_origin);
-
 }  // namespace talvex::bridge

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/host/caller_check.h"
 #include "bridge/host/framing.h"
 #include "bridge/host/json.h"
 #include "bridge/host/session.h"
@@ -134,25 +135,59 @@ TEST_F(SessionTest, OnlyTheFirstHelloNamesThePage) {
   EXPECT_EQ(E_INVALIDARG, replies_[6]["hr"].number());
 }
 
-// The one origin the built host manifest lets the browser start the host for is served, and
-// nothing near it.
-TEST(BridgeCaller, OnlyTheOwnExtensionIsServed) {
+// The one caller each built host manifest lets a browser start the host for is served, and
+// nothing near it. Chromium and Edge pass the caller's origin (on Windows also the parent window);
+// Firefox passes the manifest's path, then the add-on's ID.
+std::string AllowedIn(const char* manifest_path, const char* field) {
   std::string text;
-  ASSERT_TRUE(test::ReadBytes(TALVEX_HOST_MANIFEST, text)) << TALVEX_HOST_MANIFEST;
   Json manifest;
-  ASSERT_TRUE(Json::Parse(text, manifest)) << text;
-  ASSERT_EQ(1u, manifest["allowed_origins"].items().size()) << text;
-  const std::wstring own = test::Widen(manifest["allowed_origins"].items()[0].text());
-  EXPECT_TRUE(IsOwnExtension(own.c_str())) << manifest["allowed_origins"].items()[0].text();
+  if (!test::ReadBytes(manifest_path, text) || !Json::Parse(text, manifest) || manifest[field].items().size() != 1)
+    return std::string();
+  return manifest[field].items()[0].text();
+}
 
-  std::wstring upper = own;
+TEST(BridgeCaller, OnlyTheOwnExtensionIsServed) {
+  const std::wstring origin = test::Widen(AllowedIn(TALVEX_HOST_MANIFEST, "allowed_origins"));
+  const std::wstring addon = test::Widen(AllowedIn(TALVEX_FIREFOX_HOST_MANIFEST, "allowed_extensions"));
+  ASSERT_EQ(0u, origin.find(L"chrome-extension://")) << TALVEX_HOST_MANIFEST;
+  ASSERT_FALSE(addon.empty()) << TALVEX_FIREFOX_HOST_MANIFEST;
+  std::wstring upper = origin;
   for (wchar_t& c : upper) c = static_cast<wchar_t>(std::towupper(c));
-  const std::wstring others[] = {L"", L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/",
-                                 own.substr(0, own.size() - 1), own + L"x", L" " + own, upper,
-                                 L"moz-extension://" + own.substr(std::wstring(L"chrome-extension://").size())};
-  for (size_t i = 0; i < sizeof(others) / sizeof(others[0]); ++i)
-    EXPECT_FALSE(IsOwnExtension(others[i].c_str())) << "near miss " << i;
-  EXPECT_FALSE(IsOwnExtension(nullptr));
+  const std::wstring other_origin = L"chrome-extension://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/";
+  const std::wstring manifest = L"C:\\Program Files\\Talvex\\com.brastel.talvex.firefox.json";
+  struct Case {
+    std::vector<std::wstring> args;
+    bool served;
+  } cases[] = {
+      {{origin}, true},
+      {{origin, L"--parent-window=0"}, true},
+      {{manifest, addon}, true},
+      {{}, false},
+      {{L""}, false},
+      {{other_origin}, false},
+      {{other_origin, L"--parent-window=0"}, false},
+      {{origin.substr(0, origin.size() - 1)}, false},  // no trailing slash
+      {{origin + L"x"}, false},
+      {{L" " + origin}, false},
+      {{upper}, false},
+      {{L"moz-extension://" + origin.substr(std::wstring(L"chrome-extension://").size())}, false},
+      {{addon}, false},  // an add-on ID is never the first argument
+      {{manifest, L"other@example.com"}, false},
+      {{manifest, addon + L" "}, false},
+      {{manifest, addon, L"more"}, false},
+      {{manifest, other_origin}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<const wchar_t*> argv = {L"TalvexBridge.exe"};
+    std::string shown;
+    for (const std::wstring& arg : c.args) {
+      argv.push_back(arg.c_str());
+      shown += " [" + std::string(arg.begin(), arg.end()) + "]";
+    }
+    EXPECT_EQ(c.served, IsOwnCaller(static_cast<int>(argv.size()), argv.data())) << shown;
+  }
+  const wchar_t* with_null[] = {L"TalvexBridge.exe", nullptr, nullptr};
+  EXPECT_FALSE(IsOwnCaller(3, with_null));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-// The bridge in a real browser: Debian's Chromium, headless, with the Talvex extension and the
-// native host run through Wine in a prefix of this test's own (the site policy it sets is machine
-// wide). Usage: node bridge_test.mjs <build dir> <source dir> [x86|x64]; TALVEX_HTTP_PORT names the
-// fixture web server.
+// The bridge in a real browser: Debian's Chromium or Firefox ESR, headless, with the build's Talvex
+// extension and the native host run through Wine in a prefix of this test's own (the site policy
+// it sets is machine wide). Usage: node bridge_test.mjs <build dir> <source dir> [x86|x64]
+// [chromium|firefox]; TALVEX_HTTP_PORT names the fixture web server.
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import path from "node:path";
-import { EXTENSION_ID, OTHER_ID, extensionIdOf, startBridgeWorld } from "./bridge_world.mjs";
+import { browserChecks, builtExtension, startBridgeWorld } from "./bridge_world.mjs";
 
-const [build, source, arch = "x86"] = process.argv.slice(2);
+const [build, source, arch = "x86", browserName = "chromium"] = process.argv.slice(2);
 const fixturePort = process.env.TALVEX_HTTP_PORT;
 const E_ACCESSDENIED = -2147024891, DISP_E_UNKNOWNNAME = -2147352570, DISP_E_BADPARAMCOUNT = -2147352562,
       DISP_E_TYPEMISMATCH = -2147352571, E_INVALIDARG = -2147024809, RPC_E_DISCONNECTED = -2147417848,
@@ -17,19 +17,19 @@ const DEEP = JSON.parse("[".repeat(9) + '"x"' + "]".repeat(9));
 // 1.2 MB of UTF-8 in 400,000 UTF-16 units.
 const CJK = "\u4e2d".repeat(400000);
 
-let failures = 0;
-function check(ok, what) {
-  console.log((ok ? "ok   " : "FAIL ") + what);
-  if (!ok) failures++;
-}
+const { check, fail, finish } = browserChecks("bridge test");
 
-// The ID the host manifest names must be the one the extension's key gives.
-const keyId = extensionIdOf(path.join(source, "bridge", "extension", "manifest.json"));
-check(keyId === EXTENSION_ID, `the extension's key gives the ID the host serves (${keyId})`);
-const built = JSON.parse(fs.readFileSync(path.join(build, "bridge", "com.brastel.talvex.json"), "utf8"));
-check(built.name === "com.brastel.talvex" && built.type === "stdio" && /(^|\\)TalvexBridge\.exe$/.test(built.path) &&
-      JSON.stringify(built.allowed_origins) === JSON.stringify([`chrome-extension://${keyId}/`]),
-      "the built host manifest names the host beside it and only the extension: " + JSON.stringify(built));
+// The host manifests name the host beside them and only the extension, by the ID its key gives
+// (Chromium, Edge) and by its add-on ID (Firefox).
+const { id: keyId, addonId } = builtExtension(build);
+const hostManifest = (file) => JSON.parse(fs.readFileSync(path.join(build, "bridge", file), "utf8"));
+for (const [file, field, allowed] of [["com.brastel.talvex.json", "allowed_origins", `chrome-extension://${keyId}/`],
+                                      ["com.brastel.talvex.firefox.json", "allowed_extensions", addonId]]) {
+  const built = hostManifest(file);
+  check(built.name === "com.brastel.talvex" && built.type === "stdio" && /(^|\\)TalvexBridge\.exe$/.test(built.path) &&
+        JSON.stringify(built[field]) === JSON.stringify([allowed]) && Object.keys(built).length === 5,
+        `${file} names the host beside it and only ${allowed}: ` + JSON.stringify(built));
+}
 
 // The host and library of the architecture asked for, from their PE headers' machine field.
 const machineOf = (file) => { const b = fs.readFileSync(file); return b.readUInt16LE(b.readUInt32LE(0x3c) + 4); };
@@ -38,9 +38,10 @@ check(machineOf(path.join(build, "bridge", "TalvexBridge.exe")) === machine && m
       `the host and the library are ${arch} programs`);
 
 const uploadMark = `browser-upload-${process.pid}`;
-const world = await startBridgeWorld({ build, source, fixturePort, arch,
+const world = await startBridgeWorld({ build, source, fixturePort, arch, browser: browserName,
+                                       name: browserName === "firefox" ? "browser-firefox" : "browser",
                                        uploadUrl: `http://127.0.0.1:${fixturePort}/echo?${uploadMark}` });
-const { browser, pageOrigin, unlistedOrigin, pagePort, work, driveC, fixture, fixtureRequests, store, workerOf } = world;
+const { browser, pageOrigin, unlistedOrigin, pagePort, work, driveC, fixture, fixtureRequests, store } = world;
 // A call through the shim on a page, told as {hr, reason} once it settles, or {settled: false}.
 const settle = (on, cls, method, args, bound = 20000) => on.evaluate((cls, method, args, bound) => {
   const late = new Promise((resolve) => setTimeout(() => resolve({ settled: false }), bound));
@@ -51,17 +52,25 @@ const settle = (on, cls, method, args, bound = 20000) => on.evaluate((cls, metho
 const told = (answer) => JSON.stringify(answer).slice(0, 200);
 const watchdog = setTimeout(() => { console.log("FAIL the browser test ran out of time"); process.exit(1); }, 240000);
 try {
-  const patterns = await world.relayPatterns();
-  check(JSON.stringify(patterns) === JSON.stringify(["http://127.0.0.1/*"]), "relay registered for the policy's origins: " + JSON.stringify(patterns));
-  // First, while the other extension's worker still runs: an idle one is stopped after 30 s.
-  const otherWorker = await workerOf(OTHER_ID);
-  const answer = await otherWorker.evaluate(() => self.tryTalvexHost());
-  check(/forbidden/i.test(answer), "another extension is refused by the browser: " + answer);
+  // Puppeteer reaches a Chromium extension's worker, not a Firefox add-on's background.
+  const chromium = browserName === "chromium";
+  if (chromium) {
+    const patterns = await world.relayPatterns();
+    check(JSON.stringify(patterns) === JSON.stringify(["http://127.0.0.1/*"]), "relay registered for the policy's origins: " + JSON.stringify(patterns));
+  }
 
-  const page = await browser.newPage();
+  const page = await world.openListedPage(`${pageOrigin}/roundtrip.html`);
   page.on("console", (m) => console.log("page: " + m.text()));
-  await page.goto(`${pageOrigin}/roundtrip.html`);
   check(await page.evaluate(() => TalvexBridge.available(5000)), "the listed page reaches the bridge");
+
+  // The other extension's probe runs on the page; the host manifest does not name that extension.
+  const answer = await page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener("message", (e) => { if (e.data && e.data.otherExtension === "answer") resolve(e.data.answer); });
+    window.postMessage({ otherExtension: "try" }, location.origin);
+  }));
+  const refusal = { chromium: /^Access to the specified native messaging host is forbidden\.$/,
+                    firefox: /^No such native application com\.brastel\.talvex$/ }[browserName];
+  check(refusal.test(answer), "another extension is refused by the browser: " + answer);
 
   // Transfers, byte-exact both ways.
   const body = Buffer.from(Array.from({ length: 70000 }, (_, i) => (i * 7) & 0xff));
@@ -99,16 +108,20 @@ try {
     const file = TalvexBridge.create("QuorFileCtrl");
     const times = [];
     for (let i = 0; i < 30; i++) { const t = performance.now(); await file.PostCancelMsg().catch(() => {}); times.push(performance.now() - t); }
-    return times.sort((a, b) => a - b)[15];
+    const mean = times.reduce((a, b) => a + b, 0) / times.length;
+    return { median: times.sort((a, b) => a - b)[15], mean };
   });
-  console.log(`figure: page to host and back, median of 30 calls: ${calls.toFixed(2)} ms`);
+  // Firefox rounds page timers to the millisecond: the mean says more there than the median.
+  console.log(`figure: ${browserName}: page to host and back, 30 calls: median ${calls.median.toFixed(2)} ms, mean ${calls.mean.toFixed(2)} ms`);
 
   // The document round trip.
   await store("browser.doc", "a document from the server");
   await store("browser.xml", "<properties/>");
   const trip0 = Date.now();
   const event = await page.evaluate((d, p) => runRoundTrip(d, p, 90000), fixture("/file/browser.doc?id=1"), fixture("/file/browser.xml?id=1"));
-  check(event === "ExcuteFinish", `every handler heard ExcuteFinish after the round trip, as onExcuteFinish and in any case: ${event} (${Date.now() - trip0} ms)`);
+  const trip = Date.now() - trip0;
+  check(event === "ExcuteFinish", `every handler heard ExcuteFinish after the round trip, as onExcuteFinish and in any case: ${event} (${trip} ms)`);
+  console.log(`figure: ${browserName}: document round trip: ${trip} ms`);
   check((await fixtureRequests(uploadMark)).length === 1, "the stand-in word processor sent the document back");
   await page.screenshot({ path: path.join(work, "roundtrip.png") });
 
@@ -222,20 +235,24 @@ try {
   const bareProfile = path.join(work, "profile-without-host");
   fs.rmSync(bareProfile, { recursive: true, force: true });
   const lone = await world.launchBrowser(bareProfile);
-  const lonePatterns = await world.relayPatterns(lone);
+  const lonePatterns = chromium ? await world.relayPatterns(lone) : "(not seen in Firefox)";
   const lonePage = await lone.newPage();
   await lonePage.goto(`${pageOrigin}/roundtrip.html`);
   const missing = await lonePage.evaluate(() => TalvexBridge.status(20000));
   const missingCall = await settle(lonePage, "QuorFileCtrl", "PostMsg", []);
-  check(JSON.stringify(lonePatterns) === JSON.stringify(["http://*/*", "https://*/*"]) && missing.reason === "host missing" &&
+  check((!chromium || JSON.stringify(lonePatterns) === JSON.stringify(["http://*/*", "https://*/*"])) && missing.reason === "host missing" &&
         missingCall.hr === CO_E_SERVER_EXEC_FAILURE, `a browser without the host: ${told(lonePatterns)} ${told(missing)} ${told(missingCall)}`);
+  // A host that takes longer to start than the wait for the extension: the call waits for it.
+  const slowLauncher = path.join(work, "talvex-bridge-host-slow.sh");
+  fs.writeFileSync(slowLauncher, `#!/bin/sh\nsleep 7\nexec '${world.launcher}' "$@"\n`, { mode: 0o755 });
+  world.registerHost(bareProfile, slowLauncher);
+  const slowCall = await settle(lonePage, "QuorFileCtrl", "PostCancelMsg", [], 40000);
+  check(slowCall.hr === 0, "a call waits for a host that is slow to start: " + told(slowCall));
 } catch (e) {
-  console.log("FAIL " + (e && e.stack || e));
-  failures++;
+  fail(e);
 } finally {
   clearTimeout(watchdog);
   await world.close();
   console.log("host stderr: " + world.hostErrors());
 }
-console.log(failures ? `bridge test: ${failures} failure(s)` : "TALVEX-BROWSER-PASSED");
-process.exit(failures ? 1 : 0);
+finish();

@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
-# The browser bridge in one package: the host and its manifest beside the DLL, the Chrome and Edge
-# keys naming the manifest, the site policy only when ALLOWEDSITES is given; removal takes all away.
-#   bridge.sh <package.msi> <prefix folder>
+# The browser bridge in one package: the host and its manifests beside the DLL, as the build made
+# them, the Chrome, Edge and Firefox keys naming them, the site policy only when ALLOWEDSITES is
+# given; removal takes all away.
+#   bridge.sh <package.msi> <prefix folder> <the build's bridge folder>
 set -uo pipefail
-msi=$1 prefix=$2
+msi=$1 prefix=$2 built=$3
 source "$(dirname "$0")/package_prefix.sh"
 win_msi="Z:${msi//\//\\}"
-manifest='C:\Program Files\Talvex\com.brastel.talvex.json'
+install_dir_win='C:\Program Files\Talvex'
 policy_key='HKLM\Software\Policies\Brastel\Corvina'
-host_keys=('HKLM\Software\Google\Chrome\NativeMessagingHosts\com.brastel.talvex'
-           'HKLM\Software\Microsoft\Edge\NativeMessagingHosts\com.brastel.talvex')
+# Each browser's key and the manifest it names.
+declare -A host_keys=(
+  ['HKLM\Software\Google\Chrome\NativeMessagingHosts\com.brastel.talvex']=com.brastel.talvex.json
+  ['HKLM\Software\Microsoft\Edge\NativeMessagingHosts\com.brastel.talvex']=com.brastel.talvex.json
+  ['HKLM\Software\Mozilla\NativeMessagingHosts\com.brastel.talvex']=com.brastel.talvex.firefox.json)
 query() { "$wine" reg query "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 fresh_prefix
 
 expect_installed() {
-  local key
+  local key file
   [ -f "$install_dir/TalvexBridge.exe" ] || fail "no TalvexBridge.exe beside the DLL"
-  grep -q '"allowed_origins": \["chrome-extension://bjbmingofdmbmmndkgffmknckhncmmod/"\]' "$install_dir/com.brastel.talvex.json" ||
-    fail "the manifest beside the DLL does not allow the extension only"
-  for key in "${host_keys[@]}"; do
-    query "$key" /ve | grep -qF "REG_SZ    $manifest" || fail "$key does not name the manifest: $(query "$key" /ve)"
+  for file in com.brastel.talvex.json com.brastel.talvex.firefox.json; do
+    cmp -s "$install_dir/$file" "$built/$file" || fail "$file beside the DLL is not the build's"
+  done
+  for key in "${!host_keys[@]}"; do
+    query "$key" /ve | grep -qF "REG_SZ    $install_dir_win\\${host_keys[$key]}" ||
+      fail "$key does not name ${host_keys[$key]}: $(query "$key" /ve)"
   done
 }
 expect_removed() {
   local key
   [ -e "$install_dir" ] && fail "left behind: $(find "$install_dir")"
-  for key in "${host_keys[@]}" "$policy_key"; do
+  for key in "${!host_keys[@]}" "$policy_key"; do
     query "$key" >/dev/null && fail "left in the registry: $key"
   done
 }

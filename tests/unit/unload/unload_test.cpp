@@ -82,13 +82,13 @@ TEST_P(Unload, RoundsLeaveNoHandlesOrSlotsBehind) {
   const std::string command = "\"" + ProgramFolder() + "unload_rounds.exe\" " + GetParam() + " " +
                               std::to_string(kRounds) + " \"" + EnvOr("TALVEX_DLL", "Talvex.dll") + "\"";
   DWORD exit_code = ~0u;
-  ChildRun run = RunChild(command, output_path, exit_code);
-  // Wine under heavy load now and then leaves a child hanging; a second run tells that from a fault.
-  if (run == ChildRun::kTimedOut) run = RunChild(command, output_path, exit_code);
+  const ChildRun run = RunChild(command, output_path, exit_code);
   std::string output;
   ReadBytes(output_path, output);
   RemoveFile(output_path);
-  ASSERT_EQ(run, ChildRun::kDone) << command;
+  // A child that hangs is a fault of the rounds, never run again to pass.
+  ASSERT_EQ(run, ChildRun::kDone) << command << (run == ChildRun::kTimedOut ? ": no end within the bound" : "")
+                                  << "\n" << output;
   ASSERT_EQ(exit_code, 0u) << output;
   const Counts counts = ParseCounts(output);
   ASSERT_EQ(counts.rounds, kRounds) << output;
