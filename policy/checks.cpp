@@ -16,16 +16,28 @@ std::string NameOrigin(const wchar_t* url) {
 
 }  // namespace
 
-bool PageAllowed(const SitePolicy& policy, IOleClientSite* site) noexcept {
-  if (!policy.is_set()) return true;
+bool PageUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept {
   try {
-    const win::unique_bstr page = PageUrlOf(site);
-    const wchar_t* url = page ? page.get() : L"";
-    if (policy.AllowsUrl(url)) return true;
+    if (policy.is_set() && policy.AllowsUrl(url)) return true;
     WriteLog("SitePolicy -- page not allowed, Origin: %s", NameOrigin(url).c_str());
   } catch (...) {
   }
   return false;
+}
+
+bool ServerUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept {
+  try {
+    if (policy.AllowsUrl(url)) return true;
+    WriteLog("SitePolicy -- server not allowed, Origin: %s", NameOrigin(url).c_str());
+  } catch (...) {
+  }
+  return false;
+}
+
+bool PageAllowed(const SitePolicy& policy, IOleClientSite* site) noexcept {
+  if (!policy.is_set()) return true;
+  const win::unique_bstr page = PageUrlOf(site);
+  return PageUrlAllowed(policy, page ? page.get() : L"");
 }
 
 bool ServerGate::Allows(const char* url) const noexcept {
@@ -37,14 +49,9 @@ bool ServerGate::Allows(const char* url) const noexcept {
 }
 
 bool ServerGate::Allows(const wchar_t* url) const noexcept {
-  try {
-    // Without a decision only the absence of any policy lets the request through.
-    const bool allowed = policy_ ? policy_->AllowsUrl(url) : !SitePolicy::Read().is_set();
-    if (allowed) return true;
-    WriteLog("SitePolicy -- server not allowed, Origin: %s", NameOrigin(url).c_str());
-  } catch (...) {
-  }
-  return false;
+  if (policy_) return ServerUrlAllowed(*policy_, url);
+  // Without a decision only the absence of any policy lets the request through.
+  return !SitePolicy::Read().is_set() || ServerUrlAllowed(SitePolicy::FromEntries({}), url);
 }
 
 bool ServerGate::AllowsText(BSTR url) const noexcept {

@@ -12,6 +12,14 @@ namespace talvex::policy {
 // the refused origin.
 bool PageAllowed(const SitePolicy& policy, IOleClientSite* site) noexcept;
 
+// For a caller that learned the page's URL by other means (the bridge, from the browser): true
+// when the URL's origin is listed; otherwise the same log line as PageAllowed. A policy that is
+// not set lists nothing here: the caller decides whether it applies.
+bool PageUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept;
+// For a caller that checks a server itself before any call: true when the policy allows the URL;
+// otherwise the same log line as ServerGate::Allows.
+bool ServerUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept;
+
 // The decision a method carries down to every request it makes: the policy its object read. A
 // gate made without one has no decision and lets a request through only while no policy is set at
 // all, so a path that forgot to pass one fails closed. Holds the policy by reference: it lives as

@@ -49,7 +49,15 @@ run_suite() (
   cd "$suite_dir"
   set +e
   ctest --output-on-failure -j"$jobs" --timeout 300 "$@"
-  local status=$?
+  local status=$? list
+  # A test list that ctest could not write in full (a full disk) would leave that program's cases
+  # out of every later run without a word: such a list fails this run and is made again next time.
+  for list in $(find tests -name '*_tests.cmake'); do
+    grep -q '_TESTS' "$list" && continue
+    echo "run-tests: the test list $suite_dir/$list was cut short; it is made again at the next run"
+    rm -f "$list"
+    status=1
+  done
   echo "run-tests: $arch suite finished in $(( $(date +%s) - start ))s"
   exit $status
 )

@@ -36,9 +36,9 @@ in_jail() {
 }
 
 # The chroot: Wine 10 of both bitnesses and what the suite runs beside it (X server, ctest, the
-# fixture server, the packaging tools, the browser and node, the newer objdump).
+# fixture server, the packaging tools, the browser, node and TypeScript, the newer objdump).
 packages=(wine wine32:i386 wine64 xvfb xauth cmake python3 openssl binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 msitools wixl osslsigncode chromium nodejs procps)
+          binutils-mingw-w64-x86-64 msitools wixl osslsigncode chromium nodejs node-typescript procps)
 if [ "$(cat "$jail/.talvex-chroot" 2>/dev/null)" != "${packages[*]}" ]; then
   if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null

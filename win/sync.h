@@ -1,5 +1,5 @@
 #pragma once
-// A critical section and its scoped lock.
+// A critical section, its scoped lock and a condition to wait for under it.
 #include <windows.h>
 
 namespace talvex::win {
@@ -13,6 +13,7 @@ class CriticalSection {
 
   void lock() noexcept { ::EnterCriticalSection(&section_); }
   void unlock() noexcept { ::LeaveCriticalSection(&section_); }
+  CRITICAL_SECTION* native() noexcept { return &section_; }
 
  private:
   CRITICAL_SECTION section_;
@@ -27,6 +28,23 @@ class ScopedLock {
 
  private:
   CriticalSection& section_;
+};
+
+// Needs no clean-up: the platform's condition variables hold no resources.
+class ConditionVariable {
+ public:
+  ConditionVariable() noexcept { ::InitializeConditionVariable(&variable_); }
+  ConditionVariable(const ConditionVariable&) = delete;
+  ConditionVariable& operator=(const ConditionVariable&) = delete;
+
+  // Called with `section` held; holds it again on return. False when the time ran out.
+  bool Wait(CriticalSection& section, DWORD timeout_ms = INFINITE) noexcept {
+    return ::SleepConditionVariableCS(&variable_, section.native(), timeout_ms) != FALSE;
+  }
+  void WakeAll() noexcept { ::WakeAllConditionVariable(&variable_); }
+
+ private:
+  CONDITION_VARIABLE variable_;
 };
 
 }  // namespace talvex::win

@@ -2,7 +2,9 @@
 
 #include <urlmon.h>
 
-#include "talvex.h"
+#include <new>
+
+#include "bridge/host/method_table.h"
 
 namespace talvex::bridge {
 namespace {
@@ -21,46 +23,94 @@ HWND CreateHiddenWindow() {
 
 }  // namespace
 
-ControlHost::ControlHost(std::wstring page_url, EventHandler on_event)
-    : page_url_(std::move(page_url)), on_event_(std::move(on_event)), window_(CreateHiddenWindow()) {}
+ControlWindow::ControlWindow() : window_(CreateHiddenWindow()) {}
 
-ControlHost::~ControlHost() = default;
+ControlSite::ControlSite(const ClassEntry& entry, std::wstring page_url, HWND window, EventHandler on_event)
+    : entry_(entry), page_url_(std::move(page_url)), window_(window), on_event_(std::move(on_event)) {}
 
-STDMETHODIMP ControlHost::QueryInterface(REFIID iid, void** out) {
+HRESULT ControlSite::Embed(IUnknown* control, const ClassEntry& entry, const std::wstring& page_url, HWND window,
+                           EventHandler on_event, win::com_ptr<ControlSite>& out) {
+  out.reset();
+  win::com_ptr<ControlSite> site;
+  site.attach(new (std::nothrow) ControlSite(entry, page_url, window, std::move(on_event)));
+  if (!site) return E_OUTOFMEMORY;
+  HRESULT hr = control->QueryInterface(IID_IOleObject, site->control_.put_void());
+  if (FAILED(hr)) return hr;
+  hr = site->control_->SetClientSite(site.get());
+  if (FAILED(hr)) {
+    site->control_.reset();
+    return hr;
+  }
+  if (entry.events) {
+    win::com_ptr<IConnectionPointContainer> points;
+    hr = control->QueryInterface(IID_IConnectionPointContainer, points.put_void());
+    if (SUCCEEDED(hr)) hr = points->FindConnectionPoint(*entry.events, site->events_.put());
+    if (SUCCEEDED(hr)) hr = site->events_->Advise(static_cast<IDispatch*>(site.get()), &site->cookie_);
+    if (FAILED(hr)) {
+      site->events_.reset();
+      site->Unembed();
+      return hr;
+    }
+  }
+  out = std::move(site);
+  return S_OK;
+}
+
+void ControlSite::Unembed() {
+  if (events_ && cookie_) events_->Unadvise(cookie_);
+  cookie_ = 0;
+  events_.reset();
+  if (control_) {
+    control_->Close(OLECLOSE_NOSAVE);
+    control_->SetClientSite(nullptr);
+    control_.reset();
+  }
+}
+
+STDMETHODIMP ControlSite::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
   if (::IsEqualIID(iid, IID_IUnknown) || ::IsEqualIID(iid, IID_IOleClientSite)) {
     *out = static_cast<IOleClientSite*>(this);
   } else if (::IsEqualIID(iid, IID_IOleWindow) || ::IsEqualIID(iid, IID_IOleInPlaceSite)) {
     *out = static_cast<IOleInPlaceSite*>(this);
-  } else if (::IsEqualIID(iid, IID_IDispatch) || ::IsEqualIID(iid, DIID__IQuorWordCtrlEvents)) {
+  } else if (::IsEqualIID(iid, IID_IDispatch) || (entry_.events && ::IsEqualIID(iid, *entry_.events))) {
     *out = static_cast<IDispatch*>(this);
   } else {
     *out = nullptr;
     return E_NOINTERFACE;
   }
+  AddRef();
   return S_OK;
 }
 
-STDMETHODIMP ControlHost::GetMoniker(DWORD, DWORD which, IMoniker** moniker) {
+STDMETHODIMP_(ULONG) ControlSite::AddRef() { return static_cast<ULONG>(::InterlockedIncrement(&references_)); }
+
+STDMETHODIMP_(ULONG) ControlSite::Release() {
+  const LONG left = ::InterlockedDecrement(&references_);
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
+
+STDMETHODIMP ControlSite::GetMoniker(DWORD, DWORD which, IMoniker** moniker) {
   if (!moniker) return E_POINTER;
   *moniker = nullptr;
   if (which != OLEWHICHMK_CONTAINER || page_url_.empty()) return E_NOTIMPL;
   return ::CreateURLMonikerEx(nullptr, page_url_.c_str(), moniker, URL_MK_UNIFORM);
 }
 
-STDMETHODIMP ControlHost::GetContainer(IOleContainer** container) {
+STDMETHODIMP ControlSite::GetContainer(IOleContainer** container) {
   if (!container) return E_POINTER;
   *container = nullptr;
   return E_NOINTERFACE;
 }
 
-STDMETHODIMP ControlHost::GetWindow(HWND* window) {
+STDMETHODIMP ControlSite::GetWindow(HWND* window) {
   if (!window) return E_POINTER;
-  *window = window_.get();
+  *window = window_;
   return window_ ? S_OK : E_FAIL;
 }
 
-STDMETHODIMP ControlHost::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT position,
+STDMETHODIMP ControlSite::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlaceUIWindow** doc, LPRECT position,
                                            LPRECT clip, LPOLEINPLACEFRAMEINFO info) {
   if (!frame || !doc || !position || !clip || !info) return E_POINTER;
   *frame = nullptr;
@@ -68,50 +118,28 @@ STDMETHODIMP ControlHost::GetWindowContext(IOleInPlaceFrame** frame, IOleInPlace
   ::SetRect(position, 0, 0, 200, 40);
   *clip = *position;
   info->fMDIApp = FALSE;
-  info->hwndFrame = window_.get();
+  info->hwndFrame = window_;
   info->haccel = nullptr;
   info->cAccelEntries = 0;
   return S_OK;
 }
 
-STDMETHODIMP ControlHost::GetTypeInfoCount(UINT* count) {
+STDMETHODIMP ControlSite::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = 0;
   return S_OK;
 }
 
-STDMETHODIMP ControlHost::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
+STDMETHODIMP ControlSite::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) {
   if (result) ::VariantInit(result);
-  if (id == 1) on_event_("ExcuteFinish");
-  if (id == 2) on_event_("ExcuteCancel");
+  if (const char* name = EventName(entry_, id)) {
+    try {
+      on_event_(entry_, name);
+    } catch (...) {
+      // The page misses this event; the control must never see the failure.
+    }
+  }
   return S_OK;
-}
-
-HRESULT ControlHost::Embed(IUnknown* control, bool sink_events) {
-  win::com_ptr<IOleObject> ole;
-  HRESULT hr = control->QueryInterface(IID_IOleObject, ole.put_void());
-  if (FAILED(hr)) return hr;
-  hr = ole->SetClientSite(this);
-  if (FAILED(hr) || !sink_events) return hr;
-  win::com_ptr<IConnectionPointContainer> points;
-  hr = control->QueryInterface(IID_IConnectionPointContainer, points.put_void());
-  if (FAILED(hr)) return hr;
-  hr = points->FindConnectionPoint(DIID__IQuorWordCtrlEvents, events_.put());
-  if (FAILED(hr)) return hr;
-  return events_->Advise(static_cast<IDispatch*>(this), &cookie_);
-}
-
-void ControlHost::Unembed(IUnknown* control) {
-  if (events_ && cookie_) {
-    events_->Unadvise(cookie_);
-    cookie_ = 0;
-    events_.reset();
-  }
-  win::com_ptr<IOleObject> ole;
-  if (SUCCEEDED(control->QueryInterface(IID_IOleObject, ole.put_void()))) {
-    ole->Close(OLECLOSE_NOSAVE);
-    ole->SetClientSite(nullptr);
-  }
 }
 
 }  // namespace talvex::bridge

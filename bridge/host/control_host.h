@@ -1,7 +1,8 @@
 #pragma once
-// The bridge as the controls' container, as a page is: a client site that names the page through
-// its moniker, an in-place site whose window is a hidden window of the bridge, and an event sink
-// that hands each event of the document control to the session.
+// The bridge as the controls' container, as a page is: one hidden window of the bridge for all the
+// page's controls, and for each embedded control a site of its own (a client site that names the
+// page through its moniker, an in-place site on that window, and the sink of that control's
+// events, when its class has events).
 #include <windows.h>
 #include <ocidl.h>
 #include <oleidl.h>
@@ -14,25 +15,22 @@
 
 namespace talvex::bridge {
 
-class ControlHost final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
+struct ClassEntry;
+
+class ControlSite final : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
  public:
-  using EventHandler = std::function<void(const char* event)>;
+  using EventHandler = std::function<void(const ClassEntry& entry, const char* event)>;
 
-  ControlHost(std::wstring page_url, EventHandler on_event);
-  ~ControlHost();
-  ControlHost(const ControlHost&) = delete;
-  ControlHost& operator=(const ControlHost&) = delete;
+  // Sites `control` and connects its events as its class's entry names them.
+  static HRESULT Embed(IUnknown* control, const ClassEntry& entry, const std::wstring& page_url, HWND window,
+                       EventHandler on_event, win::com_ptr<ControlSite>& out);
+  // Undoes Embed: this control's connection only, then the control is closed and let go.
+  void Unembed();
 
-  bool has_window() const { return window_.is_valid(); }
-  // Sites `control` here and, for the document control, connects the event sink.
-  HRESULT Embed(IUnknown* control, bool sink_events);
-  // Undoes Embed for every control embedded.
-  void Unembed(IUnknown* control);
-
-  // IUnknown: the host lives as long as the session that owns it.
+  // IUnknown
   STDMETHODIMP QueryInterface(REFIID iid, void** out) override;
-  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
 
   // IOleClientSite
   STDMETHODIMP SaveObject() override { return E_NOTIMPL; }
@@ -57,18 +55,34 @@ class ControlHost final : public IOleClientSite, public IOleInPlaceSite, public 
   STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
   STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
 
-  // IDispatch: the document control's events
+  // IDispatch: the control's events
   STDMETHODIMP GetTypeInfoCount(UINT* count) override;
   STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override;
 
  private:
+  ControlSite(const ClassEntry& entry, std::wstring page_url, HWND window, EventHandler on_event);
+  ~ControlSite() = default;
+
+  volatile LONG references_ = 1;
+  const ClassEntry& entry_;
   std::wstring page_url_;
+  HWND window_;  // the container's, which outlives every site it holds
   EventHandler on_event_;
-  win::unique_hwnd window_;
-  DWORD cookie_ = 0;
+  win::com_ptr<IOleObject> control_;
   win::com_ptr<IConnectionPoint> events_;
+  DWORD cookie_ = 0;
+};
+
+// The page's hidden window, which every control of the page is sited on.
+class ControlWindow {
+ public:
+  ControlWindow();
+  HWND get() const { return window_.get(); }
+
+ private:
+  win::unique_hwnd window_;
 };
 
 }  // namespace talvex::bridge

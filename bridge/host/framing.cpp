@@ -29,7 +29,7 @@ bool WriteFully(HANDLE out, const char* data, size_t size) {
 
 }  // namespace
 
-FrameResult ReadFrame(HANDLE in, size_t limit, std::string& message) {
+FrameResult ReadFrame(HANDLE in, size_t limit, std::string& message, const DroppedBytes& dropped) {
   unsigned char prefix[4];
   const size_t got = ReadFully(in, reinterpret_cast<char*>(prefix), sizeof(prefix));
   if (got == 0) return FrameResult::kEnd;
@@ -40,6 +40,7 @@ FrameResult ReadFrame(HANDLE in, size_t limit, std::string& message) {
     for (size_t left = length; left > 0;) {
       const size_t chunk = std::min(left, sizeof(sink));
       if (ReadFully(in, sink, chunk) < chunk) return FrameResult::kTruncated;
+      if (dropped) dropped(sink, chunk);
       left -= chunk;
     }
     return FrameResult::kTooLarge;
@@ -49,11 +50,15 @@ FrameResult ReadFrame(HANDLE in, size_t limit, std::string& message) {
   return FrameResult::kMessage;
 }
 
-bool WriteFrame(HANDLE out, const std::string& message) {
-  if (message.size() > kReplyLimit) return false;
+WriteResult WriteFrame(HANDLE out, const std::string& message) {
+  if (message.size() > kReplyLimit) return WriteResult::kTooLarge;
   const size_t n = message.size();
   const char prefix[4] = {char(n & 0xFF), char((n >> 8) & 0xFF), char((n >> 16) & 0xFF), char((n >> 24) & 0xFF)};
-  return WriteFully(out, prefix, sizeof(prefix)) && WriteFully(out, message.data(), message.size());
+  // One write for the whole frame: each write is a trip to the platform.
+  std::string frame;
+  frame.reserve(sizeof(prefix) + n);
+  frame.append(prefix, sizeof(prefix)).append(message);
+  return WriteFully(out, frame.data(), frame.size()) ? WriteResult::kWritten : WriteResult::kBroken;
 }
 
 }  // namespace talvex::bridge

@@ -4,6 +4,7 @@
 // touch a length byte that happens to be 0x0A, 0x0D or 0x1A.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 namespace talvex::bridge {
@@ -20,8 +21,17 @@ enum class FrameResult {
   kTooLarge,   // longer than the limit: its bytes were read and dropped, the stream goes on
 };
 
-FrameResult ReadFrame(HANDLE in, size_t limit, std::string& message);
-// False when the message is over the reply limit or the pipe is gone.
-bool WriteFrame(HANDLE out, const std::string& message);
+// The bytes of a message too large to keep, in pieces, as they are read and dropped.
+using DroppedBytes = std::function<void(const char* data, size_t size)>;
+
+FrameResult ReadFrame(HANDLE in, size_t limit, std::string& message, const DroppedBytes& dropped = nullptr);
+
+enum class WriteResult {
+  kWritten,
+  kTooLarge,  // over the reply limit: nothing was written, the stream goes on
+  kBroken,    // the pipe is gone
+};
+
+WriteResult WriteFrame(HANDLE out, const std::string& message);
 
 }  // namespace talvex::bridge

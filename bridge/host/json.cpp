@@ -8,6 +8,8 @@ namespace talvex::bridge {
 namespace {
 
 constexpr int kMaxDepth = 8;
+// A request has a handful of values; the bound keeps the parsed form of any frame near its size.
+constexpr size_t kMaxValues = 1024;
 
 class Parser {
  public:
@@ -31,7 +33,7 @@ class Parser {
     return true;
   }
   bool Value(Json& out, int depth) {
-    if (depth > kMaxDepth) return false;
+    if (depth > kMaxDepth || ++values_ > kMaxValues) return false;
     Skip();
     if (pos_ >= text_.size()) return false;
     const char c = text_[pos_];
@@ -59,6 +61,7 @@ class Parser {
       if (pos_ >= text_.size() || text_[pos_] != '"' || !StringValue(name)) return false;
       Skip();
       if (pos_ >= text_.size() || text_[pos_++] != ':') return false;
+      if (out.has(name)) return false;  // which of two would be meant is anyone's guess
       Json member;
       if (!Value(member, depth + 1)) return false;
       out.Set(name, std::move(member));
@@ -122,6 +125,10 @@ class Parser {
   bool StringValue(std::string& out) {
     ++pos_;
     while (pos_ < text_.size()) {
+      if (static_cast<unsigned char>(text_[pos_]) >= 0x80) {
+        if (!Utf8Sequence(out)) return false;
+        continue;
+      }
       const char c = text_[pos_++];
       if (c == '"') return true;
       if (static_cast<unsigned char>(c) < 0x20) return false;
@@ -160,13 +167,29 @@ class Parser {
     }
     return false;
   }
+  bool Digits() {
+    const size_t start = pos_;
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+    return pos_ > start;
+  }
+  // RFC 8259's grammar exactly: no leading zeros, no '+', a digit on both sides of the point.
   bool NumberValue(Json& out) {
     const size_t start = pos_;
     if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
-    while (pos_ < text_.size() && ((text_[pos_] >= '0' && text_[pos_] <= '9') || text_[pos_] == '.' ||
-                                   text_[pos_] == 'e' || text_[pos_] == 'E' || text_[pos_] == '+' || text_[pos_] == '-'))
+    if (pos_ < text_.size() && text_[pos_] == '0') {
       ++pos_;
-    if (pos_ == start) return false;
+    } else if (!Digits()) {
+      return false;
+    }
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+      ++pos_;
+      if (!Digits()) return false;
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      ++pos_;
+      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+      if (!Digits()) return false;
+    }
     const std::string number = text_.substr(start, pos_ - start);
     char* end = nullptr;
     const double value = std::strtod(number.c_str(), &end);
@@ -174,9 +197,36 @@ class Parser {
     out = Json::Number(value);
     return true;
   }
+  // One whole UTF-8 sequence of a scalar value (no overlong form, no surrogate), copied to `out`.
+  bool Utf8Sequence(std::string& out) {
+    const unsigned char lead = static_cast<unsigned char>(text_[pos_]);
+    size_t length;
+    unsigned cp;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, cp = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, cp = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, cp = lead & 0x07u;
+    } else {
+      return false;
+    }
+    if (pos_ + length > text_.size()) return false;
+    for (size_t i = 1; i < length; ++i) {
+      const unsigned char next = static_cast<unsigned char>(text_[pos_ + i]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    out.append(text_, pos_, length);
+    pos_ += length;
+    return true;
+  }
 
   const std::string& text_;
   size_t pos_ = 0;
+  size_t values_ = 0;
 };
 
 void Quote(const std::string& text, std::string& out) {
@@ -252,6 +302,8 @@ Json Json::Object() {
   j.kind_ = Kind::kObject;
   return j;
 }
+
+bool Json::has(const std::string& name) const { return members_.count(name) != 0; }
 
 const Json& Json::operator[](const std::string& name) const {
   static const Json kNull;

@@ -25,6 +25,7 @@ class Json {
   double number() const { return number_; }
   bool boolean() const { return boolean_; }
   const std::vector<Json>& items() const { return items_; }
+  bool has(const std::string& name) const;
   // A member of an object, or a null value when there is none.
   const Json& operator[](const std::string& name) const;
 
@@ -32,8 +33,9 @@ class Json {
   Json& Push(Json value);
 
   std::string Serialize() const;
-  // False for anything that is not one whole JSON text (trailing bytes included), or nested deeper
-  // than a request needs.
+  // False for anything that is not one whole JSON text as RFC 8259 defines it (UTF-8 checked,
+  // trailing bytes included), for duplicate member names, and for texts nested deeper or holding
+  // more values than a request needs.
   static bool Parse(const std::string& text, Json& out);
 
  private:

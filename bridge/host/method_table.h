@@ -1,7 +1,11 @@
 #pragma once
 // The only calls the bridge makes: Talvex's three classes and their methods, each with its exact
-// argument types. Nothing outside this table is ever created or called.
+// argument types, and the events each class sends to the page. Nothing outside this table is ever
+// created or called.
+#include <windows.h>
+
 #include <cstddef>
+#include <string>
 
 namespace talvex::bridge {
 
@@ -16,12 +20,18 @@ struct MethodEntry {
 struct ClassEntry {
   const char* name;     // as the page names it
   const wchar_t* progid;
-  bool is_control;      // hosted in the bridge's container, with events sent to the page
+  bool is_control;      // hosted in the bridge's container
   const MethodEntry* methods;
   size_t method_count;
+  const IID* events;            // the event interface the bridge connects to, or null
+  const char* const* event_names;  // by dispatch id, from 1
+  size_t event_count;
 };
 
-const ClassEntry* FindClass(const char* name);
-const MethodEntry* FindMethod(const ClassEntry& entry, const char* name);
+// Whole names, in any ASCII case: a name with anything after it (a NUL included) is not the name.
+const ClassEntry* FindClass(const std::string& name);
+const MethodEntry* FindMethod(const ClassEntry& entry, const std::string& name);
+// The name of event `id` of the class, or null.
+const char* EventName(const ClassEntry& entry, DISPID id);
 
 }  // namespace talvex::bridge

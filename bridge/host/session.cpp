@@ -1,9 +1,9 @@
 #include "bridge/host/session.h"
 
-#include <cwchar>
 #include <vector>
 
-#include "bridge/host/method_table.h"
+#include "bridge/host/request_id.h"
+#include "policy/checks.h"
 
 namespace talvex::bridge {
 namespace {
@@ -57,20 +57,24 @@ HRESULT InvokeByName(IDispatch& object, const char* name, std::vector<VARIANT>& 
 
 }  // namespace
 
-Session::Session(policy::SitePolicy policy, Sender send) : policy_(std::move(policy)), send_(std::move(send)) {}
+Session::Session(policy::SitePolicy policy, Sender send, Preparer prepare)
+    : policy_(std::move(policy)), send_(std::move(send)), prepare_(std::move(prepare)) {}
 
 Session::~Session() {
-  for (auto& object : objects_) {
-    const ClassEntry* entry = FindClass(object.first.c_str());
-    if (entry && entry->is_control && host_) host_->Unembed(object.second.get());
-  }
+  for (auto& held : objects_)
+    if (held.second.site) held.second.site->Unembed();
   objects_.clear();
+}
+
+Json UnsendableReply(const Json& reply) {
+  const Json& id = reply["id"];
+  return Reply(id.is_number() ? id : Json(), E_INVALIDARG, "reply too large");
 }
 
 void Session::Handle(const std::string& frame) {
   Json request;
   if (!Json::Parse(frame, request) || request.kind() != Json::Kind::kObject) {
-    send_(Reply(Json(), E_INVALIDARG, "not a JSON object"));
+    send_(Reply(ScanRequestId(frame), E_INVALIDARG, "not a JSON object"));
     return;
   }
   const std::string& type = request["type"].text();
@@ -85,7 +89,7 @@ void Session::Handle(const std::string& frame) {
   }
 }
 
-void Session::RefuseOversize() { send_(Reply(Json(), E_INVALIDARG, "request too large")); }
+void Session::RefuseOversize(const Json& id) { send_(Reply(id, E_INVALIDARG, "request too large")); }
 
 // The page's origin as the browser reported it to the extension; once per session.
 Json Session::Hello(const Json& request) {
@@ -97,6 +101,7 @@ Json Session::Hello(const Json& request) {
   const std::wstring wide = Wide(origin.text());
   const bool allowed = policy_.is_set() && policy_.AllowsUrl(wide.c_str());
   if (allowed) page_origin_ = wide;
+  else refused_origin_ = wide;
   return reply.Set("allowed", Json::Bool(allowed));
 }
 
@@ -108,36 +113,42 @@ Json Session::Sites() const {
   return reply.Set("type", Json::String("sites")).Set("sites", list);
 }
 
-HRESULT Session::ObjectFor(const ClassEntry& entry, win::com_ptr<IDispatch>& out) {
-  auto found = objects_.find(entry.name);
+HRESULT Session::ObjectFor(const ClassEntry& entry, IDispatch*& out) {
+  auto found = objects_.find(&entry);
   if (found != objects_.end()) {
-    out = found->second;
+    out = found->second.object.get();
     return S_OK;
   }
-  CLSID clsid;
-  HRESULT hr = ::CLSIDFromProgID(entry.progid, &clsid);
+  HRESULT hr = prepare_ ? prepare_() : S_OK;
   if (FAILED(hr)) return hr;
-  hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, out.put_void());
+  Held held;
+  CLSID clsid;
+  hr = ::CLSIDFromProgID(entry.progid, &clsid);
+  if (FAILED(hr)) return hr;
+  hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch, held.object.put_void());
   if (FAILED(hr)) return hr;
   if (entry.is_control) {
-    if (!host_) host_.reset(new ControlHost(page_origin_ + L"/", [this](const char* name) { SendEvent(name); }));
-    hr = host_->Embed(out.get(), std::wcscmp(entry.progid, L"Talvex.QuorWordCtrl") == 0);
-    if (FAILED(hr)) {
-      out.reset();
-      return hr;
-    }
+    if (!window_) window_.reset(new ControlWindow());
+    hr = ControlSite::Embed(held.object.get(), entry, page_origin_ + L"/", window_->get(),
+                            [this](const ClassEntry& source, const char* name) { SendEvent(source, name); },
+                            held.site);
+    if (FAILED(hr)) return hr;
   }
-  objects_[entry.name] = out;
+  out = held.object.get();
+  objects_[&entry] = std::move(held);
   return S_OK;
 }
 
 Json Session::Call(const Json& request) {
   const Json& id = request["id"];
   if (!id.is_number()) return Reply(id, E_INVALIDARG, "no request id");
-  if (page_origin_.empty()) return Reply(id, E_ACCESSDENIED, "page origin not allowed");
-  const ClassEntry* entry = FindClass(request["class"].text().c_str());
+  if (page_origin_.empty()) {
+    policy::PageUrlAllowed(policy_, refused_origin_.c_str());  // the log line a refused page writes
+    return Reply(id, E_ACCESSDENIED, "page origin not allowed");
+  }
+  const ClassEntry* entry = FindClass(request["class"].text());
   if (!entry) return Reply(id, DISP_E_UNKNOWNNAME, "unknown class");
-  const MethodEntry* method = FindMethod(*entry, request["method"].text().c_str());
+  const MethodEntry* method = FindMethod(*entry, request["method"].text());
   if (!method) return Reply(id, DISP_E_UNKNOWNNAME, "unknown method");
   const Json& args = request["args"];
   if (args.kind() != Json::Kind::kArray || args.items().size() != method->arg_count)
@@ -164,21 +175,21 @@ Json Session::Call(const Json& request) {
     }
     if (!arg.is_string()) return Reply(id, DISP_E_TYPEMISMATCH, "argument is not text");
     const std::wstring text = Wide(arg.text());
-    if (method->args[i] == Arg::kServerUrl && !policy_.AllowsUrl(text.c_str()))
+    if (method->args[i] == Arg::kServerUrl && !policy::ServerUrlAllowed(policy_, text.c_str()))
       return Reply(id, E_ACCESSDENIED, "server origin not allowed");
     slot.vt = VT_BSTR;
     slot.bstrVal = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     if (!slot.bstrVal) return Reply(id, E_OUTOFMEMORY, "out of memory");
   }
-  win::com_ptr<IDispatch> object;
+  IDispatch* object = nullptr;
   HRESULT hr = ObjectFor(*entry, object);
   if (FAILED(hr)) return Reply(id, hr, "the class could not be made");
-  return Reply(id, InvokeByName(*object.get(), method->name, variants));
+  return Reply(id, InvokeByName(*object, method->name, variants));
 }
 
-void Session::SendEvent(const char* name) {
+void Session::SendEvent(const ClassEntry& entry, const char* name) {
   Json event = Json::Object();
-  send_(event.Set("type", Json::String("event")).Set("class", Json::String("QuorWordCtrl")).Set("name", Json::String(name)));
+  send_(event.Set("type", Json::String("event")).Set("class", Json::String(entry.name)).Set("name", Json::String(name)));
 }
 
 }  // namespace talvex::bridge

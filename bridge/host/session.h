@@ -11,6 +11,7 @@
 
 #include "bridge/host/control_host.h"
 #include "bridge/host/json.h"
+#include "bridge/host/method_table.h"
 #include "policy/site_policy.h"
 #include "win/com_ptr.h"
 
@@ -19,29 +20,42 @@ namespace talvex::bridge {
 class Session {
  public:
   using Sender = std::function<void(const Json& message)>;
+  // Readies the thread for objects (OLE, the apartment's windows) before the first is made.
+  using Preparer = std::function<HRESULT()>;
 
-  Session(policy::SitePolicy policy, Sender send);
+  Session(policy::SitePolicy policy, Sender send, Preparer prepare = nullptr);
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // One request frame; every request with an id gets exactly one reply.
+  // One request frame; every request gets exactly one reply, with its id as far as the frame
+  // tells one.
   void Handle(const std::string& frame);
-  // A request over the size limit, already dropped unread.
-  void RefuseOversize();
+  // A request over the size limit, dropped unread but for its id.
+  void RefuseOversize(const Json& id);
 
  private:
+  struct Held {
+    win::com_ptr<IDispatch> object;
+    win::com_ptr<ControlSite> site;  // for a control
+  };
+
   Json Hello(const Json& request);
   Json Sites() const;
   Json Call(const Json& request);
-  HRESULT ObjectFor(const struct ClassEntry& entry, win::com_ptr<IDispatch>& out);
-  void SendEvent(const char* name);
+  HRESULT ObjectFor(const ClassEntry& entry, IDispatch*& out);
+  void SendEvent(const ClassEntry& entry, const char* name);
 
   policy::SitePolicy policy_;
   Sender send_;
-  std::wstring page_origin_;  // empty until the browser named an allowed origin
-  std::unique_ptr<ControlHost> host_;
-  std::map<std::string, win::com_ptr<IDispatch>> objects_;
+  Preparer prepare_;
+  std::wstring page_origin_;     // empty until the browser named an allowed origin
+  std::wstring refused_origin_;  // the origin the browser named when it was not allowed
+  std::unique_ptr<ControlWindow> window_;
+  std::map<const ClassEntry*, Held> objects_;  // one of each class, made at its first call
 };
+
+// A reply too large for the browser, in a form that always fits: an error with the request's id.
+Json UnsendableReply(const Json& reply);
 
 }  // namespace talvex::bridge

@@ -2,6 +2,7 @@
 // the library.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <string>
@@ -11,6 +12,7 @@
 #include "bridge/host/caller_check.h"
 #include "bridge/host/framing.h"
 #include "bridge/host/json.h"
+#include "bridge/host/request_id.h"
 #include "bridge/host/session.h"
 #include "tests/support/com_scope.h"
 #include "tests/support/files.h"
@@ -79,8 +81,8 @@ TEST(BridgeFraming, LengthsAndEndsAsTheBrowserSendsThem) {
 TEST(BridgeFraming, RepliesOverTheBrowsersLimitAreNotWritten) {
   win::unique_handle read_end, write_end;
   ASSERT_TRUE(::CreatePipe(read_end.put(), write_end.put(), nullptr, 1 << 16));
-  EXPECT_FALSE(WriteFrame(write_end.get(), std::string(kReplyLimit + 1, 'x')));
-  EXPECT_TRUE(WriteFrame(write_end.get(), "{\"type\":\"reply\"}"));
+  EXPECT_EQ(WriteResult::kTooLarge, WriteFrame(write_end.get(), std::string(kReplyLimit + 1, 'x')));
+  EXPECT_EQ(WriteResult::kWritten, WriteFrame(write_end.get(), "{\"type\":\"reply\"}"));
   write_end.reset();
   std::string message;
   EXPECT_EQ(FrameResult::kMessage, ReadFrame(read_end.get(), kRequestLimit, message));
@@ -98,6 +100,79 @@ TEST(BridgeJson, TextsRoundTripAndOnlyWholeTextsParse) {
   EXPECT_EQ(parsed["s"].text(), again["s"].text());
   for (const char* bad : {"", "{", "{}x", "{\"a\":}", "[1,]", "\"\x01\"", "[[[[[[[[[[[]]]]]]]]]]]", "nul"})
     EXPECT_FALSE(Json::Parse(bad, parsed)) << bad;
+}
+
+// RFC 8259 to the letter: what a lenient parser takes and a strict one refuses.
+TEST(BridgeJson, NumbersTextAndNamesAreTakenOnlyInTheirStrictForm) {
+  const char* const good[] = {
+      "0", "-0", "7", "-12", "1.5", "1e3", "1E+3", "2.5e-3", "[1,2]", "\"\xC3\xA9\"", "\"\xE6\xBC\xA2\"",
+      "\"\xF0\x9F\x98\x80\"", "\"\xEF\xBF\xBF\"", "{\"a\":1,\"b\":1}", "1e308",
+  };
+  const char* const bad[] = {
+      "01", "-01", "00", "+1", ".5", "1.", "1.e3", "1e", "1e+", "-", "--1", "0x10", "1e999", "-1e999", "Infinity",
+      "NaN",
+      "\"\x80\"",              // a continuation byte alone
+      "\"\xC0\xAF\"",          // overlong '/'
+      "\"\xC3\"",              // cut short
+      "\"\xE0\x80\xAF\"",      // overlong, three bytes
+      "\"\xED\xA0\x80\"",      // a surrogate
+      "\"\xF4\x90\x80\x80\"",  // beyond U+10FFFF
+      "\"\xF5\x80\x80\x80\"", "\"\xFF\"", "\xEF\xBB\xBF{}",
+      "{\"a\":1,\"a\":2}", "{\"id\":1,\"x\":{\"b\":1,\"b\":1}}",
+  };
+  Json parsed;
+  for (const char* text : good) EXPECT_TRUE(Json::Parse(text, parsed)) << text;
+  for (const char* text : bad) EXPECT_FALSE(Json::Parse(text, parsed)) << text;
+  ASSERT_TRUE(Json::Parse("[2.5e-3,-0,1E+3]", parsed));
+  EXPECT_EQ(2.5e-3, parsed.items()[0].number());
+  EXPECT_EQ(1000, parsed.items()[2].number());
+}
+
+// A request holds a handful of values: one holding many more is refused before its parsed form
+// grows far beyond its size.
+TEST(BridgeJson, ATextOfManyValuesIsRefused) {
+  std::string many = "[";
+  for (int i = 0; i < 5000; ++i) many += i ? ",0" : "0";
+  Json parsed;
+  EXPECT_FALSE(Json::Parse(many + "]", parsed));
+  EXPECT_TRUE(Json::Parse("[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0]", parsed));
+}
+
+TEST(BridgeRequestId, TheIdOfARefusedFrameIsFoundWhereverTheBrowserPutIt) {
+  const std::string deep = "[[[[[[[[[[[[[[[[[[[[\"x\"]]]]]]]]]]]]]]]]]]]]";
+  struct Case {
+    std::string frame;
+    bool found;
+    double id;
+  };
+  const Case cases[] = {
+      {"{\"type\":\"call\",\"id\":7}", true, 7},
+      {"{\"args\":" + deep + ",\"class\":\"x\",\"id\":42,\"type\":\"call\"}", true, 42},
+      {"{\"args\":[\"\\\"id\\\":1,\",{\"id\":2}],\"id\" : -3 }", true, -3},  // ids in strings and deeper don't count
+      {"{\"args\":[\"\xFF\xFE\"],\"id\":9,\"n\":01}", true, 9},  // invalid elsewhere
+      {"{\"idx\":1,\"i\":2,\"id\":3}", true, 3},
+      {"{\"id\":1,\"id\":2}", true, 1},
+      {"{\"id\":\"7\"}", false, 0},
+      {"{\"id\":{\"n\":7}}", false, 0},
+      {"{\"id\":01}", false, 0},
+      {"{\"id\":1e999}", false, 0},
+      {"[{\"id\":7}]", false, 0},
+      {"{\"args\":[1,2", false, 0},
+      {"{\"id\":12", true, 12},  // cut short after the id: still the id
+      {"", false, 0},
+  };
+  for (const Case& c : cases) {
+    const Json id = ScanRequestId(c.frame);
+    EXPECT_EQ(c.found, id.is_number()) << c.frame;
+    if (c.found) {
+      EXPECT_EQ(c.id, id.number()) << c.frame;
+    }
+  }
+  // In pieces, as the reader drops a frame too large to keep.
+  const std::string frame = "{\"args\":[\"" + std::string(200000, 'a') + "\"],\"id\":5}";
+  RequestIdScan scan;
+  for (size_t at = 0; at < frame.size(); at += 4099) scan.Feed(frame.data() + at, std::min<size_t>(4099, frame.size() - at));
+  EXPECT_EQ(5, scan.Finish().number());
 }
 
 class SessionTest : public testing::Test {
@@ -133,6 +208,28 @@ TEST_F(SessionTest, OnlyTheFirstHelloNamesThePage) {
   EXPECT_EQ(DISP_E_UNKNOWNNAME, replies_[4]["hr"].number());
   EXPECT_EQ(E_ACCESSDENIED, replies_[5]["hr"].number());
   EXPECT_EQ(E_INVALIDARG, replies_[6]["hr"].number());
+}
+
+// Names are compared whole (the type library's way, without regard to case): nothing after a NUL
+// passes for the name before it. All of these are refused before any object is made.
+TEST_F(SessionTest, OnlyWholeClassAndMethodNamesAreKnown) {
+  Session session(policy::SitePolicy::FromEntries({L"https://oa.example.com"}),
+                  [this](const Json& m) { replies_.push_back(m); });
+  session.Handle(R"({"type":"hello","origin":"https://oa.example.com"})");
+  const char* const calls[] = {
+      R"({"type":"call","id":1,"class":"QuorFileCtrl\u0000zzz","method":"PostMsg","args":[]})",
+      R"({"type":"call","id":2,"class":"QuorFileCtrl","method":"PostMsg\u0000","args":[]})",
+      R"({"type":"call","id":3,"class":"QuorFileCtr","method":"PostMsg","args":[]})",
+      R"({"type":"call","id":4,"class":"QuorFileCtrlX","method":"PostMsg","args":[]})",
+      R"({"type":"call","id":5,"class":"QuorFileCtrl","method":"PostMs","args":[]})",
+      R"({"type":"call","id":6,"class":"QuorWordCtrl","method":"PostMsg","args":[]})",
+  };
+  for (const char* call : calls) session.Handle(call);
+  ASSERT_EQ(7u, replies_.size());
+  for (size_t i = 1; i < replies_.size(); ++i) {
+    EXPECT_EQ(static_cast<double>(i), replies_[i]["id"].number());
+    EXPECT_EQ(DISP_E_UNKNOWNNAME, replies_[i]["hr"].number()) << calls[i - 1];
+  }
 }
 
 // The one caller each built host manifest lets a browser start the host for is served, and

@@ -73,6 +73,14 @@ await runIn(world, async () => {
           `chrome://policy shows ${name} = ${JSON.stringify(value)}, machine, mandatory, OK`);
   await policyPage.close();
 
+  // The browser's own list of its extensions, as JSON.
+  const internals = await world.browser.newPage();
+  await internals.goto("chrome://extensions-internals");
+  const listed = JSON.parse(await internals.evaluate(() => document.body.innerText)).find((e) => e.id === extension.id) || {};
+  check(listed.location === "EXTERNAL_POLICY_DOWNLOAD" && listed.registry_status === "ENABLED" && listed.version === version,
+        "the extension list has it as downloaded by policy and enabled: " +
+        JSON.stringify({ location: listed.location, registry_status: listed.registry_status, version: listed.version }));
+  await internals.close();
   const patterns = await world.relayPatterns();
   check(JSON.stringify(patterns) === JSON.stringify(["http://127.0.0.1/*"]), "the allow-listed host named the policy's origins: " + JSON.stringify(patterns));
   const page = await world.openListedPage(`${world.pageOrigin}/roundtrip.html`);

@@ -9,6 +9,8 @@ struct DialogSearch {
   HWND owner;
   const wchar_t* title;
   HWND found;
+  DWORD process = ::GetCurrentProcessId();
+  bool any_owner = false;
 };
 
 BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
@@ -17,8 +19,8 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
   ::GetWindowThreadProcessId(window, &process);
   wchar_t name[16] = {};
   ::GetClassNameW(window, name, 16);
-  if (process != ::GetCurrentProcessId() || std::wstring(name) != L"#32770" || !::IsWindowVisible(window) ||
-      ::GetWindow(window, GW_OWNER) != search->owner)
+  if (process != search->process || std::wstring(name) != L"#32770" || !::IsWindowVisible(window) ||
+      (!search->any_owner && ::GetWindow(window, GW_OWNER) != search->owner))
     return TRUE;
   if (search->title) {
     wchar_t title[256] = {};
@@ -41,6 +43,16 @@ BOOL CALLBACK CancelDialog(HWND window, LPARAM found) {
   return TRUE;
 }
 
+HWND WaitForSearch(DialogSearch search) {
+  const DWORD start = ::GetTickCount();
+  do {
+    ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+    ::Sleep(20);
+  } while (::GetTickCount() - start < kPatienceMs);
+  return nullptr;
+}
+
 }  // namespace
 
 DialogGuard::DialogGuard(DWORD bound_ms) : stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
@@ -61,15 +73,13 @@ void DialogGuard::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-HWND WaitForDialog(HWND owner, const wchar_t* title) {
-  const DWORD start = ::GetTickCount();
-  do {
-    DialogSearch search = {owner, title, nullptr};
-    ::EnumWindows(&MatchDialog, reinterpret_cast<LPARAM>(&search));
-    if (search.found) return search.found;
-    ::Sleep(20);
-  } while (::GetTickCount() - start < kPatienceMs);
-  return nullptr;
+HWND WaitForDialog(HWND owner, const wchar_t* title) { return WaitForSearch(DialogSearch{owner, title, nullptr}); }
+
+HWND WaitForDialogOf(DWORD process) {
+  DialogSearch search{nullptr, nullptr, nullptr};
+  search.process = process;
+  search.any_owner = true;
+  return WaitForSearch(search);
 }
 
 bool WaitUntilGone(HWND window) {

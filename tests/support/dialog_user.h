@@ -15,6 +15,8 @@ namespace talvex::test {
 // The visible dialog (#32770) of this process with the given owner, and the given title when one
 // is named, waited for; null when none came.
 HWND WaitForDialog(HWND owner, const wchar_t* title = nullptr);
+// The visible dialog of another process, whatever its owner, waited for; null when none came.
+HWND WaitForDialogOf(DWORD process);
 // Waits until the window is gone or hidden; false when it stayed.
 bool WaitUntilGone(HWND window);
 void Press(HWND dialog, int id);
