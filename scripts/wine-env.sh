@@ -106,9 +106,26 @@ talvex_settled_template() {
     # goes on from the prefix's creation was seen to turn every later program about 20 s slower.
     wineboot -i </dev/null >/dev/null 2>&1
     # Dialogs under a bare X server close at once only when Wine does not wait for a manager.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || exit 1
     wineserver -w
-  )
+  ) || { echo "wine-env: the template prefix $template could not be made" >&2; return 1; }
+  # A prefix made while the disk was full boots with system files missing or empty; stamped, it
+  # would be copied into every later run.
+  local sys f
+  for sys in system32 $([ "$WINEARCH" = win64 ] && echo syswow64); do
+    for f in kernel32.dll ole32.dll oleaut32.dll urlmon.dll msi.dll user32.dll cscript.exe msiexec.exe; do
+      [ -s "$template/drive_c/windows/$sys/$f" ] || {
+        echo "wine-env: the template prefix lacks $sys/$f (disk full?); not kept" >&2
+        rm -rf "$template"
+        return 1
+      }
+    done
+  done
+  [ -s "$template/system.reg" ] && [ -s "$template/user.reg" ] || {
+    echo "wine-env: the template prefix has no registry (disk full?); not kept" >&2
+    rm -rf "$template"
+    return 1
+  }
   echo "$stamp" >"$template/.talvex-template"
 }
 
@@ -135,7 +152,7 @@ PY
 talvex_fresh_prefix() {
   local build=$1 variant=$2 name pids=()
   shift 2
-  talvex_settled_template "$build"
+  talvex_settled_template "$build" || return 1
   for name in "$variant" "$@"; do
     WINEPREFIX="$build/wine/$name" wineserver -k 2>/dev/null || true
     rm -rf "$build/wine/$name"
@@ -201,7 +218,7 @@ talvex_bench_prefix() {
 
 talvex_fresh_prefixes() {
   local build=$1 pids=() v
-  talvex_settled_template "$build"
+  talvex_settled_template "$build" || return 1
   for v in $(talvex_prefix_names); do
     case $v in
       reg) talvex_fresh_prefix "$build" "$v" & ;;

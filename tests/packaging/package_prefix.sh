@@ -22,7 +22,7 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
 fresh_prefix() {
   wineserver -k 2>/dev/null
-  rm -rf "$prefix"
+  rm -rf "$prefix" "$prefix".msiexec-*.log
   mkdir -p "$prefix"
   trap 'wineserver -k 2>/dev/null; rm -rf "$prefix"' EXIT
   wineboot -i </dev/null >/dev/null 2>&1
@@ -45,7 +45,18 @@ added() { python3 "$root/packaging/reg_export.py" added "$prefix/$1.reg" "$prefi
 # The signed DLL a package was built from: Talvex-<variant>-<arch>.msi beside <variant>-<arch>/.
 packaged_dll() { echo "$(dirname "$1")/$(basename "$1" .msi | sed 's/^Talvex-//')/Talvex.dll"; }
 
-run_msiexec() { timeout 180 "$wine" msiexec "$@" /qn </dev/null >/dev/null 2>&1; }
+# Each run keeps its verbose log beside the prefix; a failed run shows how the log ends (under load
+# the installer was seen to fail without a word).
+msiexec_runs=0
+run_msiexec() {
+  local log status
+  msiexec_runs=$((msiexec_runs + 1))
+  log=$prefix.msiexec-$msiexec_runs.log
+  timeout 180 "$wine" msiexec "$@" /qn /l*v "Z:${log//\//\\}" </dev/null >/dev/null 2>&1
+  status=$?
+  [ $status -eq 0 ] || { echo "msiexec $* gave $status; its log ends:"; tail -n 20 "$log" 2>/dev/null | tr -d '\r'; }
+  return $status
+}
 
 # The Add/Remove Programs entries whose DisplayName is Talvex, one "name=value" block each.
 talvex_products() {
