@@ -80,3 +80,27 @@ function(talvex_own_runtime_threads target)
                         -Wl,--wrap=pthread_getspecific,--wrap=pthread_setspecific)
   endif()
 endfunction()
+
+# Versions: a release (the first three fields, what Windows Installer orders by) per variant, and
+# a build number, the fourth field, from TALVEX_BUILD_NUMBER or the variant's own. The host serves
+# both variants and carries the later release.
+set(TALVEX_RELEASE_url 1.0.6)
+set(TALVEX_BUILD_url 1201)
+set(TALVEX_RELEASE_sheet 1.0.7)
+set(TALVEX_BUILD_sheet 228)
+set(TALVEX_RELEASE_bridge 1.0.7)
+set(TALVEX_BUILD_bridge 0)
+if(NOT TALVEX_BUILD_NUMBER STREQUAL "" AND (NOT TALVEX_BUILD_NUMBER MATCHES "^[0-9]+$" OR TALVEX_BUILD_NUMBER GREATER 65535))
+  message(FATAL_ERROR "TALVEX_BUILD_NUMBER must be a number from 0 to 65535, not \"${TALVEX_BUILD_NUMBER}\"")
+endif()
+
+# talvex_version(<url|sheet|bridge>) sets TALVEX_VERSION_NUMBERS ("1,0,6,1201") and
+# TALVEX_VERSION_TEXT ("1, 0, 6, 1201") for a resource script.
+macro(talvex_version part)
+  set(_talvex_build ${TALVEX_BUILD_${part}})
+  if(NOT TALVEX_BUILD_NUMBER STREQUAL "")
+    set(_talvex_build ${TALVEX_BUILD_NUMBER})
+  endif()
+  string(REPLACE "." "," TALVEX_VERSION_NUMBERS "${TALVEX_RELEASE_${part}}.${_talvex_build}")
+  string(REPLACE "," ", " TALVEX_VERSION_TEXT "${TALVEX_VERSION_NUMBERS}")
+endmacro()

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Builds the signed packages from a build folder: signs each variant's DLL, harvests what its
-# self-registration writes in a clean prefix, builds the MSI from the signed DLL with wixl and
-# signs the MSI.
+# Builds the signed packages from a build folder: signs each variant's DLL and the bridge host,
+# harvests what the DLL's self-registration writes in a clean prefix, builds the MSI from the signed
+# files with wixl and signs the MSI.
 #   build-packages.sh <build folder> [variant...]     (default: every variant built there)
 # Output: <build>/packages/Talvex-<variant>-<arch>.msi, <build>/packages/<variant>-<arch>/ and the
 # Group Policy templates in <build>/packages/policy-templates/.
-# Settings (environment): TALVEX_SIGN_CERT / TALVEX_SIGN_KEY / TALVEX_TIMESTAMP_URL (see sign.sh),
-# TALVEX_MANUFACTURER, TALVEX_HELP_LINK; the test certificate goes to <build>/packages/test-cert.
+# Settings (environment): the certificate, TALVEX_SIGN_CERT and TALVEX_SIGN_KEY, or TALVEX_TEST_SIGNING=1
+# for a test certificate in <build>/packages/test-cert (see sign.sh); TALVEX_TIMESTAMP_URL;
+# TALVEX_HELP_LINK and TALVEX_CONTACT override the build's. Publisher and version come from the DLL.
+# Each fragment of a package (product.wxs, the generated registration.wxs, bridge.wxs) may have a
+# <name>.sql beside it: msibuild statements for what wixl cannot write, one a line ("secure NAME"
+# adds a secure public property, "#" starts a comment).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: build-packages.sh <build folder> [variant...]}" && pwd)
@@ -17,9 +21,26 @@ if [ ${#variants[@]} -eq 0 ]; then
 fi
 out=$build/packages
 export TALVEX_TEST_CERT_DIR=${TALVEX_TEST_CERT_DIR:-$out/test-cert}
-manufacturer=${TALVEX_MANUFACTURER:-$(sed -n 's/^TALVEX_COMPANY:STRING=//p' "$build/CMakeCache.txt")}
-help_link=${TALVEX_HELP_LINK:-$(sed -n 's/^TALVEX_HELP_LINK:STRING=//p' "$build/CMakeCache.txt")}
-copyright=$(sed -n 's/^TALVEX_COPYRIGHT:STRING=//p' "$build/CMakeCache.txt")
+die() { echo "build-packages: $*" >&2; exit 1; }
+pe() { python3 "$here/pe_info.py" "$@"; }
+# Everything that can refuse the build does so before anything is made.
+bash "$here/sign.sh" --check
+[ ${#variants[@]} -gt 0 ] || die "no Talvex.dll in $build/url or $build/sheet: build first"
+for v in "${variants[@]}"; do [ -f "$build/$v/Talvex.dll" ] || die "no $build/$v/Talvex.dll"; done
+[ -f "$build/bridge/TalvexBridge.exe" ] || die "no $build/bridge/TalvexBridge.exe: every package carries the bridge host"
+# The publisher is the files' CompanyName, so both always agree.
+for v in "${variants[@]}"; do
+  company=$(pe string CompanyName "$build/$v/Talvex.dll")
+  [ "$(pe string CompanyName "$build/bridge/TalvexBridge.exe")" = "$company" ] ||
+    die "$v/Talvex.dll and bridge/TalvexBridge.exe name different companies: build them again"
+  if [ -n "${TALVEX_MANUFACTURER:-}" ] && [ "$TALVEX_MANUFACTURER" != "$company" ]; then
+    die "TALVEX_MANUFACTURER is a build setting, and $v/Talvex.dll names \"$company\": configure with -DTALVEX_MANUFACTURER=\"$TALVEX_MANUFACTURER\" and build again"
+  fi
+done
+cached() { sed -n "s/^$1:STRING=//p" "$build/CMakeCache.txt"; }
+help_link=${TALVEX_HELP_LINK:-$(cached TALVEX_HELP_LINK)}
+contact=${TALVEX_CONTACT:-$(cached TALVEX_CONTACT)}
+copyright=$(cached TALVEX_COPYRIGHT)
 mkdir -p "$out"
 # The Group Policy templates of the site policy go out beside the packages.
 rm -rf "$out/policy-templates" && cp -r "$here/policy-templates" "$out/policy-templates"
@@ -31,26 +52,25 @@ declare -A program_files=([x86]=ProgramFilesFolder [x64]=ProgramFiles64Folder)
 declare -A win64=([x86]=no [x64]=yes)
 declare -A bridge_guid=([x86]=C4A1E7D2-58B3-4F6A-9C20-1D7E3B5A8F91 [x64]=7D3B9E60-A2C4-4B18-8F57-E06C1A4D2B35)
 declare -A policy_guid=([x86]=2E8F5A31-C6D7-4093-B14E-8A5C7F0D3E62 [x64]=9B6C2D84-1E5F-4A7B-83D0-F4A29E6C1B07)
+declare -A record_guid=([x86]=5C0E7A93-2F64-4D18-B3A5-8E1D6F20C947 [x64]=A83D15F6-7B2E-4C09-9E64-21F5C8B0D3A7)
+declare -A bitness=([x86]=32-bit [x64]=64-bit)
+declare -A variant_title=([url]="URL-file build" [sheet]="spreadsheet build")
+# Where each package records itself (the release, the build, the policy it was given): the product's
+# own key, in the package's registry view.
+package_key='Software\Brastel\Corvina\Package'
 
-# The DLL's architecture, from the machine field of its PE header.
-dll_arch() {
-  python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-machine = struct.unpack_from("<H", data, struct.unpack_from("<I", data, 0x3C)[0] + 4)[0]
-print({0x14C: "x86", 0x8664: "x64"}[machine])
-PY
-}
-
-# The DLL's version, from the fixed part of its version resource (major.minor.release.build).
-dll_version() {
-  python3 - "$1" <<'PY'
-import struct, sys
-data = open(sys.argv[1], "rb").read()
-at = data.find(struct.pack("<I", 0xFEEF04BD))
-ms, ls = struct.unpack_from("<II", data, at + 8)
-print("%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF))
-PY
+# apply_sql <msi> <file.sql>: the statements of one fragment's .sql file, in order.
+apply_sql() {
+  local msi=$1 line secure
+  while IFS= read -r line || [ -n "$line" ]; do
+    case $line in
+      ''|'#'*) ;;
+      'secure '*)
+        secure=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^SecureCustomProperties\t//p')
+        msibuild "$msi" -q "UPDATE \`Property\` SET \`Value\` = '${secure:+$secure;}${line#secure }' WHERE \`Property\` = 'SecureCustomProperties'" ;;
+      *) msibuild "$msi" -q "$line" ;;
+    esac
+  done <"$2"
 }
 
 # Registers the DLL with its own bitness's regsvr32 in a clean prefix of that architecture and
@@ -79,22 +99,19 @@ harvest() {
 }
 
 for variant in "${variants[@]}"; do
-  arch=$(dll_arch "$build/$variant/Talvex.dll")
+  arch=$(pe machine "$build/$variant/Talvex.dll")
   work=$out/$variant-$arch
   rm -rf "$work"
   mkdir -p "$work"
-  cp "$build/$variant/Talvex.dll" "$work/Talvex.dll"
+  cp "$build/$variant/Talvex.dll" "$build/bridge/TalvexBridge.exe" "$build/bridge/com.brastel.talvex.json" \
+     "$build/bridge/com.brastel.talvex.firefox.json" "$work/"
   bash "$here/sign.sh" "$work/Talvex.dll"
+  bash "$here/sign.sh" "$work/TalvexBridge.exe"
   harvest "$work/Talvex.dll" "$work"
-  # The fragments of the package: generated ones, each adding one component group to the feature.
-  fragments=(registration.wxs)
-  # The browser bridge, where the build has it: the host and its manifest, beside the DLL.
-  if [ -f "$build/bridge/TalvexBridge.exe" ]; then
-    cp "$build/bridge/TalvexBridge.exe" "$build/bridge/com.brastel.talvex.json" "$build/bridge/com.brastel.talvex.firefox.json" \
-       "$here/bridge.wxs" "$work/"
-    bash "$here/sign.sh" "$work/TalvexBridge.exe"
-    fragments+=(bridge.wxs)
-  fi
+  python3 "$here/make_icon.py" "$work/talvex.ico"
+  # The fragments of the package, each adding one component group to the feature.
+  fragments=(registration.wxs bridge.wxs)
+  cp "$here/product.wxs" "$here/product.sql" "$here/bridge.wxs" "$here/bridge.sql" "$work/"
   {
     echo '<?xml version="1.0" encoding="utf-8"?>'
     echo '<Include>'
@@ -103,28 +120,32 @@ for variant in "${variants[@]}"; do
     done
     echo '</Include>'
   } >"$work/feature-refs.wxi"
-  version=$(dll_version "$work/Talvex.dll")
+  version=$(pe version "$work/Talvex.dll")
+  host_version=$(pe version "$work/TalvexBridge.exe")
+  manufacturer=$(pe string CompanyName "$work/Talvex.dll")
+  name="Talvex ${variant_title[$variant]} (${bitness[$arch]})"
   msi=$out/Talvex-$variant-$arch.msi
   # wixl takes sources and includes by relative name only.
-  cp "$here/product.wxs" "$work/product.wxs"
   (cd "$work" && wixl -a "$arch" -o "$msi" \
-    -D ProductName=Talvex -D Variant="$variant" -D Arch="$arch" -D Version="$version" \
-    -D Manufacturer="$manufacturer" -D Copyright="$copyright" -D HelpLink="$help_link" \
+    -D ProductName="$name" -D Version="$version" -D Release="${version%.*}" -D Build="${version##*.}" \
+    -D Manufacturer="$manufacturer" -D Copyright="$copyright" -D HelpLink="$help_link" -D Contact="$contact" \
     -D UpgradeCode="${upgrade_code[$arch]}" -D FileComponentGuid="${file_guid[$arch]}" \
+    -D PackageRecordGuid="${record_guid[$arch]}" -D PackageKey="$package_key" \
     -D ProgramFiles="${program_files[$arch]}" -D Win64="${win64[$arch]}" \
     -D DllSource=Talvex.dll -D FeatureRefs=feature-refs.wxi \
     -D BridgeHostGuid="${bridge_guid[$arch]}" -D SitePolicyGuid="${policy_guid[$arch]}" \
     product.wxs "${fragments[@]}")
-  # wixl leaves the file's version empty; the installer compares it when it replaces files.
-  msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '$version', \`Language\` = '1033' WHERE \`File\` = 'TalvexDll'"
-  if [[ " ${fragments[*]} " == *" bridge.wxs "* ]]; then
-    # The policy component only with ALLOWEDSITES; true also while removing, or Wine's installer
-    # skips a component whose condition is false and leaves the value behind.
-    msibuild "$msi" -q "UPDATE \`Component\` SET \`Condition\` = 'ALLOWEDSITES OR REMOVE~=\"ALL\"' WHERE \`Component\` = 'SitePolicy'"
-    # A public property given on the command line reaches the elevated install only when secure.
-    secure=$(msiinfo export "$msi" Property | tr -d '\r' | sed -n 's/^SecureCustomProperties\t//p')
-    msibuild "$msi" -q "UPDATE \`Property\` SET \`Value\` = '${secure:+$secure;}ALLOWEDSITES' WHERE \`Property\` = 'SecureCustomProperties'"
-  fi
+  # wixl leaves the files' versions empty; the installer compares them when it replaces files.
+  for file in TalvexDll:$version TalvexBridgeExe:$host_version; do
+    msibuild "$msi" -q "UPDATE \`File\` SET \`Version\` = '${file#*:}', \`Language\` = '1033' WHERE \`File\` = '${file%%:*}'"
+  done
+  # A build of the same release replaces the installed one too (the installer compares three fields
+  # only); product.wxs's launch condition refuses an older build of the same release.
+  msibuild "$msi" -q "DELETE FROM \`Upgrade\` WHERE \`ActionProperty\` = 'WIX_UPGRADE_DETECTED'"
+  msibuild "$msi" -q "INSERT INTO \`Upgrade\` (\`UpgradeCode\`, \`VersionMax\`, \`Attributes\`, \`ActionProperty\`) VALUES ('{${upgrade_code[$arch]}}', '$version', 513, 'WIX_UPGRADE_DETECTED')"
+  for fragment in product.wxs "${fragments[@]}"; do
+    [ -f "$work/${fragment%.wxs}.sql" ] && apply_sql "$msi" "$work/${fragment%.wxs}.sql"
+  done
   bash "$here/sign.sh" "$msi"
-  echo "build-packages: $msi ($(wc -c <"$msi") bytes, version $version)"
+  echo "build-packages: $msi ($(wc -c <"$msi") bytes, \"$name\" $version, host $host_version, publisher \"$manufacturer\")"
 done

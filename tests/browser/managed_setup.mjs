@@ -4,12 +4,20 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import http from "node:http";
+import path from "node:path";
 
 // A copy of `folder` at `copy`, mounted over `folder`. Refuses unless this process runs in a mount
 // namespace of its own (under `unshare -m --propagation private`), so no other program sees it.
 export function overlayFolder(folder, copy) {
   if (fs.readlinkSync("/proc/self/ns/mnt") === fs.readlinkSync(`/proc/${process.ppid}/ns/mnt`))
     throw new Error("not in a mount namespace of its own: run under unshare -m --propagation private");
+  // A copy that shows the folder's own files is still joined to it (a bind mount of an earlier run
+  // that this sandbox's kernel let outlive its namespace): removing it would empty the folder.
+  const inodes = (dir) => new Set(fs.readdirSync(dir).map((name) => fs.statSync(path.join(dir, name)).ino));
+  if (fs.existsSync(copy)) {
+    const own = inodes(folder);
+    if ([...inodes(copy)].some((ino) => own.has(ino))) throw new Error(`${copy} shows ${folder} itself: not touched`);
+  }
   fs.rmSync(copy, { recursive: true, force: true });
   fs.cpSync(folder, copy, { recursive: true });
   execFileSync("mount", ["--bind", copy, folder]);

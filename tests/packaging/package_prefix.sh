@@ -42,6 +42,11 @@ export_classes() {
 # added <before> <after> [key to skip...]: one line per key or value that after holds beyond before
 added() { python3 "$root/packaging/reg_export.py" added "$prefix/$1.reg" "$prefix/$2.reg" "${@:3}"; }
 
+# normalise_registration <file of added lines>: two forms differ by nature between a package and
+# regsvr32: the installer's folder reference ends with a backslash, and Wine's loader adds its
+# has-disk-image mark (8) to the library flags that a package writes as Windows does.
+normalise_registration() { sed -e 's/^\(.*\\HELPDIR|=.*\)\\$/\1/' -e 's/^\(.*\\FLAGS|=\)8$/\10/' "$1"; }
+
 # The signed DLL a package was built from: Talvex-<variant>-<arch>.msi beside <variant>-<arch>/.
 packaged_dll() { echo "$(dirname "$1")/$(basename "$1" .msi | sed 's/^Talvex-//')/Talvex.dll"; }
 
@@ -58,12 +63,12 @@ run_msiexec() {
   return $status
 }
 
-# The Add/Remove Programs entries whose DisplayName is Talvex, one "name=value" block each.
+# The Add/Remove Programs entries whose DisplayName starts with Talvex, one block of values each.
 talvex_products() {
   "$wine" reg query "$uninstall_key" /s </dev/null 2>/dev/null | tr -d '\r' | awk '
-    /^HKEY/ { if (block ~ /DisplayName    REG_SZ    Talvex\n/) printf "%s\n", block; block = "" }
+    /^HKEY/ { if (block ~ /DisplayName    REG_SZ    Talvex[ \n]/) printf "%s\n", block; block = "" }
     { block = block $0 "\n" }
-    END { if (block ~ /DisplayName    REG_SZ    Talvex\n/) printf "%s\n", block }'
+    END { if (block ~ /DisplayName    REG_SZ    Talvex[ \n]/) printf "%s\n", block }'
 }
 
 # Runs the script callers' creation check against what is registered now, in the script host of

@@ -50,7 +50,7 @@ for _ in $(seq 200); do [ -s port ] && break; sleep 0.05; done
 [ -s port ] || { fail "the time-stamp server did not start"; exit 1; }
 
 osslsigncode remove-signature -in "$dll" -out "$work/unsigned.dll" >/dev/null
-TALVEX_TIMESTAMP_URL="http://127.0.0.1:$(cat port)" TALVEX_TEST_CERT_DIR=$certs \
+TALVEX_TIMESTAMP_URL="http://127.0.0.1:$(cat port)" TALVEX_TEST_SIGNING=1 TALVEX_TEST_CERT_DIR=$certs \
   bash "$root/packaging/sign.sh" "$work/unsigned.dll" || fail "signing with a time stamp failed"
 out=$(osslsigncode verify -CAfile "$certs/root.crt" -TSA-CAfile "$work/tsa/root.crt" -in "$work/unsigned.dll" 2>&1)
 grep -q '^Signature verification: ok' <<<"$out" || fail "the time-stamped file does not verify: $out"
