@@ -60,8 +60,8 @@ int ShellOpen(const char* file, const char* parameters) {
 
 // Downloads the document and its property file under one stem. The limits are checked before
 // anything is fetched, so that no name is ever cut.
-HRESULT FetchDocumentPair(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile, const char* document_extension,
-                          size_t url_limit, std::string& document_path) {
+HRESULT FetchDocumentPair(OpeningHost& host, const policy::ServerGate& gate, BSTR DocumentFile, BSTR PropertyFile,
+                          const char* document_extension, size_t url_limit, std::string& document_path) {
   const win::AnsiText document(DocumentFile);
   const win::AnsiText property(PropertyFile);
   if (!host.SetUpNotificationWindow()) return E_UNEXPECTED;
@@ -75,8 +75,8 @@ HRESULT FetchDocumentPair(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFil
   if (!Fits(document_url, url_limit) || !Fits(property_url, url_limit) || !Fits(document_path, kPathLimit) ||
       !Fits(property_path, kPathLimit))
     return E_UNEXPECTED;
-  if (!transfer::GetUrlToFile(document_url.c_str(), document_path.c_str())) return E_UNEXPECTED;
-  if (!transfer::GetUrlToFile(property_url.c_str(), property_path.c_str())) return E_UNEXPECTED;
+  if (!transfer::GetUrlToFile(gate, document_url.c_str(), document_path.c_str())) return E_UNEXPECTED;
+  if (!transfer::GetUrlToFile(gate, property_url.c_str(), property_path.c_str())) return E_UNEXPECTED;
   return S_OK;
 }
 
@@ -112,10 +112,10 @@ HRESULT OfferToSave(const std::string& local_path, const char* extension) {
 
 #ifndef TALVEX_SPREADSHEET
 
-HRESULT OpenDocument(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) noexcept {
+HRESULT OpenDocument(OpeningHost& host, const policy::ServerGate& gate, BSTR DocumentFile, BSTR PropertyFile) noexcept {
   try {
     std::string document_path;
-    const HRESULT hr = FetchDocumentPair(host, DocumentFile, PropertyFile, ".doc", kUrlLimit, document_path);
+    const HRESULT hr = FetchDocumentPair(host, gate, DocumentFile, PropertyFile, ".doc", kUrlLimit, document_path);
     if (FAILED(hr)) return hr;
     // Quoted, so that a temporary folder with blanks reaches the word processor as one argument.
     const std::string parameters = "\"" + document_path + "\"";
@@ -135,7 +135,7 @@ HRESULT OpenDocument(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) no
   }
 }
 
-HRESULT OpenURLFile(BSTR UrlFile, BSTR FileExtName) noexcept {
+HRESULT OpenURLFile(const policy::ServerGate& gate, BSTR UrlFile, BSTR FileExtName) noexcept {
   try {
     const win::AnsiText url(UrlFile);
     const win::AnsiText extension(FileExtName);
@@ -147,7 +147,7 @@ HRESULT OpenURLFile(BSTR UrlFile, BSTR FileExtName) noexcept {
     const std::string download_url = Format(join, url.c_str(), stem.high, stem.low);
     const std::string local_path = Format("%s%0x%0x%s", folder.c_str(), stem.high, stem.low, extension.c_str());
     if (!Fits(download_url, kUrlLimit) || !Fits(local_path, kPathLimit)) return E_UNEXPECTED;
-    if (!transfer::GetUrlToFile(download_url.c_str(), local_path.c_str())) return E_UNEXPECTED;
+    if (!transfer::GetUrlToFile(gate, download_url.c_str(), local_path.c_str())) return E_UNEXPECTED;
     // Downloaded code is never run: the file stays in the folder, unopened.
     if (RunsCodeWhenOpened(extension.c_str())) return E_UNEXPECTED;
     if (ShellOpen(local_path.c_str(), nullptr) == SE_ERR_NOASSOC) return OfferToSave(local_path, extension.c_str());
@@ -160,10 +160,10 @@ HRESULT OpenURLFile(BSTR UrlFile, BSTR FileExtName) noexcept {
 #else
 
 // The spreadsheet build opens the document through its association.
-HRESULT OpenDocument(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) noexcept {
+HRESULT OpenDocument(OpeningHost& host, const policy::ServerGate& gate, BSTR DocumentFile, BSTR PropertyFile) noexcept {
   try {
     std::string document_path;
-    const HRESULT hr = FetchDocumentPair(host, DocumentFile, PropertyFile, ".doc", kUrlLimit, document_path);
+    const HRESULT hr = FetchDocumentPair(host, gate, DocumentFile, PropertyFile, ".doc", kUrlLimit, document_path);
     if (FAILED(hr)) return hr;
     ShellOpen(document_path.c_str(), nullptr);
     return S_OK;
@@ -172,11 +172,11 @@ HRESULT OpenDocument(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) no
   }
 }
 
-HRESULT OpenExcel(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) noexcept {
+HRESULT OpenExcel(OpeningHost& host, const policy::ServerGate& gate, BSTR DocumentFile, BSTR PropertyFile) noexcept {
   try {
     std::string document_path;
     const HRESULT hr =
-        FetchDocumentPair(host, DocumentFile, PropertyFile, ".xls", kSpreadsheetUrlLimit, document_path);
+        FetchDocumentPair(host, gate, DocumentFile, PropertyFile, ".xls", kSpreadsheetUrlLimit, document_path);
     if (FAILED(hr)) return hr;
     ShellOpen(document_path.c_str(), nullptr);
     return S_OK;

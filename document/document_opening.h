@@ -3,6 +3,8 @@
 // from the current time, then hand the file to the word processor or the associated application.
 #include <windows.h>
 
+#include "policy/checks.h"
+
 namespace talvex::document {
 
 // What opening needs from the control it runs in.
@@ -18,11 +20,12 @@ class OpeningHost {
   ~OpeningHost() = default;
 };
 
-HRESULT OpenDocument(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) noexcept;
+// `gate` is the control's site policy, for every request the method makes.
+HRESULT OpenDocument(OpeningHost& host, const policy::ServerGate& gate, BSTR DocumentFile, BSTR PropertyFile) noexcept;
 #ifdef TALVEX_SPREADSHEET
-HRESULT OpenExcel(OpeningHost& host, BSTR DocumentFile, BSTR PropertyFile) noexcept;
+HRESULT OpenExcel(OpeningHost& host, const policy::ServerGate& gate, BSTR DocumentFile, BSTR PropertyFile) noexcept;
 #else
-HRESULT OpenURLFile(BSTR UrlFile, BSTR FileExtName) noexcept;
+HRESULT OpenURLFile(const policy::ServerGate& gate, BSTR UrlFile, BSTR FileExtName) noexcept;
 #endif
 
 }  // namespace talvex::document

@@ -16,11 +16,9 @@ template <typename Call>
 HRESULT UnderSitePolicy(const policy::SitePolicy& site_policy, IOleClientSite* site, BSTR first_url,
                         BSTR second_url, Call call) noexcept {
   if (!policy::PageAllowed(site_policy, site)) return E_UNEXPECTED;
-  return policy::RunUnderServerPolicy(site_policy, E_UNEXPECTED, [&] {
-    if (!policy::ServerTextAllowed(first_url) || (second_url && !policy::ServerTextAllowed(second_url)))
-      return E_UNEXPECTED;
-    return call();
-  });
+  const policy::ServerGate gate(site_policy);
+  if (!gate.AllowsText(first_url) || (second_url && !gate.AllowsText(second_url))) return E_UNEXPECTED;
+  return call(gate);
 }
 
 }  // namespace
@@ -75,18 +73,24 @@ bool QuorWordCtrl::ProcessControlMessage(UINT message, WPARAM, LPARAM, LRESULT& 
 
 STDMETHODIMP QuorWordCtrl::OpenDocument(BSTR DocumentFile, BSTR PropertyFile) {
   return UnderSitePolicy(policy_, client_site(), DocumentFile, PropertyFile,
-                         [&] { return document::OpenDocument(*this, DocumentFile, PropertyFile); });
+                         [&](const policy::ServerGate& gate) {
+                           return document::OpenDocument(*this, gate, DocumentFile, PropertyFile);
+                         });
 }
 
 #ifdef TALVEX_SPREADSHEET
 STDMETHODIMP QuorWordCtrl::OpenExcel(BSTR DocumentFile, BSTR PropertyFile) {
   return UnderSitePolicy(policy_, client_site(), DocumentFile, PropertyFile,
-                         [&] { return document::OpenExcel(*this, DocumentFile, PropertyFile); });
+                         [&](const policy::ServerGate& gate) {
+                           return document::OpenExcel(*this, gate, DocumentFile, PropertyFile);
+                         });
 }
 #else
 STDMETHODIMP QuorWordCtrl::OpenURLFile(BSTR UrlFile, BSTR FileExtName) {
   return UnderSitePolicy(policy_, client_site(), UrlFile, nullptr,
-                         [&] { return document::OpenURLFile(UrlFile, FileExtName); });
+                         [&](const policy::ServerGate& gate) {
+                           return document::OpenURLFile(gate, UrlFile, FileExtName);
+                         });
 }
 #endif
 

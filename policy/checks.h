@@ -1,6 +1,6 @@
 #pragma once
-// Where the site policy refuses: at the start of a control's method for the hosting page, and in
-// the HTTP exchange for every server a method reaches while the method runs.
+// Where the site policy refuses: at the start of a control's method for the hosting page, and
+// before every request a method makes, through the gate the method hands down with the call.
 #include <windows.h>
 #include <ole2.h>
 
@@ -17,41 +17,31 @@ bool PageAllowed(const SitePolicy& policy, IOleClientSite* site) noexcept;
 // not set lists nothing here: the caller decides whether it applies.
 bool PageUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept;
 // For a caller that checks a server itself before any call: true when the policy allows the URL;
-// otherwise the same log line as ServerAllowed.
+// otherwise the same log line as ServerGate::Allows.
 bool ServerUrlAllowed(const SitePolicy& policy, const wchar_t* url) noexcept;
 
-// Puts an object's policy in force on the calling thread for one method call. Without a policy it
-// does nothing at all.
-class ScopedServerPolicy {
+// The decision a method carries down to every request it makes: the policy its object read. A
+// gate made without one has no decision and lets a request through only while no policy is set at
+// all, so a path that forgot to pass one fails closed. Holds the policy by reference: it lives as
+// long as the call.
+class ServerGate {
  public:
-  explicit ScopedServerPolicy(const SitePolicy& policy) noexcept;
-  ~ScopedServerPolicy();
-  ScopedServerPolicy(const ScopedServerPolicy&) = delete;
-  ScopedServerPolicy& operator=(const ScopedServerPolicy&) = delete;
+  ServerGate() noexcept = default;
+  explicit ServerGate(const SitePolicy& policy) noexcept : policy_(&policy) {}
+  ServerGate(SitePolicy&&) = delete;
 
-  // False only when a set policy could not be put in force; the method then refuses.
-  bool in_force() const noexcept { return in_force_; }
+  // Whether every request is to be checked, each hop included (a policy is set, or no decision).
+  bool checks() const noexcept { return !policy_ || policy_->is_set(); }
+  // True when `url` (as the request will carry it) may be requested; otherwise one log line names
+  // the refused origin.
+  bool Allows(const char* url) const noexcept;
+  // The same for a URL the server named (a redirect's Location, resolved).
+  bool Allows(const wchar_t* url) const noexcept;
+  // The same for an automation string, for a method that checks before a dialog.
+  bool AllowsText(BSTR url) const noexcept;
 
  private:
-  void* previous_ = nullptr;
-  bool in_force_ = true;
-  bool installed_ = false;
+  const SitePolicy* policy_ = nullptr;
 };
-
-// Runs `call` with the policy in force; answers `refused` when a set policy could not be put in
-// force.
-template <typename Call>
-HRESULT RunUnderServerPolicy(const SitePolicy& policy, HRESULT refused, Call call) noexcept {
-  const ScopedServerPolicy scope(policy);
-  return scope.in_force() ? call() : refused;
-}
-
-// For a method that reaches several servers or shows a dialog first: the automation string as the
-// request will carry it, checked before anything happens.
-bool ServerTextAllowed(BSTR url) noexcept;
-
-// The exchange asks before every request: true when no policy is in force on this thread or the
-// URL (as it will be sent) has a listed origin; otherwise one log line names the origin.
-bool ServerAllowed(const char* url) noexcept;
 
 }  // namespace talvex::policy

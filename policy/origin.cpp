@@ -78,6 +78,19 @@ bool OriginMatches(const Origin& allowed, const Origin& candidate) noexcept {
          candidate.host[candidate.host.size() - domain - 1] == L'.';
 }
 
+std::wstring CanonicalUrl(const wchar_t* url) {
+  win::com_ptr<IUri> uri = Parse(url);
+  win::unique_bstr absolute, fragment;
+  if (!uri || FAILED(uri->GetAbsoluteUri(absolute.put())) || !absolute) return std::wstring();
+  std::wstring text(absolute.get(), ::SysStringLen(absolute.get()));
+  if (SUCCEEDED(uri->GetFragment(fragment.put())) && fragment) {
+    const size_t length = ::SysStringLen(fragment.get());
+    if (length <= text.size() && text.compare(text.size() - length, length, fragment.get()) == 0)
+      text.erase(text.size() - length);
+  }
+  return text;
+}
+
 std::string OriginText(const Origin& origin) {
   std::wstring text = origin.scheme + L"://" + origin.host + L":" + std::to_wstring(origin.port);
   std::string ascii;

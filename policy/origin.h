@@ -24,6 +24,11 @@ bool OriginOfAllowedSite(const wchar_t* entry, Origin& origin) noexcept;
 // domain itself is not).
 bool OriginMatches(const Origin& allowed, const Origin& candidate) noexcept;
 
+// The URL as the parser canonicalises it, without its fragment (never sent); empty when the parser
+// refuses the text. A request made to this text reaches the origin OriginOfUrl reads from it, so
+// no other parser can read another host out of what was checked.
+std::wstring CanonicalUrl(const wchar_t* url);
+
 // "scheme://host:port" for log lines, in ASCII.
 std::string OriginText(const Origin& origin);
 

@@ -31,8 +31,10 @@ enum class KeyState { kAbsent, kNoValue, kValue, kUnreadable };
 KeyState ReadEntries(HKEY root, std::vector<std::wstring>& entries) {
   win::unique_hkey key;
   // The policy is one for both bitnesses of the library: always the 64-bit view where there is one.
-  if (::RegOpenKeyExW(root, kPolicyKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put()) != ERROR_SUCCESS)
-    return KeyState::kAbsent;
+  const LONG opened = ::RegOpenKeyExW(root, kPolicyKey, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, key.put());
+  // Only a key that is not there is no policy: one that is there but cannot be read restricts.
+  if (opened == ERROR_FILE_NOT_FOUND) return KeyState::kAbsent;
+  if (opened != ERROR_SUCCESS) return KeyState::kUnreadable;
   DWORD type = 0, size = 0;
   LONG status = ::RegQueryValueExW(key.get(), kAllowedSitesValue, nullptr, &type, nullptr, &size);
   if (status == ERROR_FILE_NOT_FOUND) return KeyState::kNoValue;

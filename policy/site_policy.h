@@ -15,8 +15,9 @@ class SitePolicy {
   // No policy: everything is allowed, as without the feature.
   SitePolicy() noexcept = default;
 
-  // The machine policy key, or the user's where the machine has none. A value the policy cannot
-  // read (wrong type, no memory) allows nothing, because the administrator meant to restrict.
+  // The machine policy key, or the user's where the machine has none. A key or value the policy
+  // cannot read (no access, wrong type, no memory) allows nothing, because the administrator meant
+  // to restrict.
   static SitePolicy Read() noexcept;
   // For tests and the bridge: a policy of the given entries.
   static SitePolicy FromEntries(const std::vector<std::wstring>& entries) noexcept;

@@ -2,12 +2,12 @@
 
 #include <msxml2.h>
 
-#include <cctype>
 #include <new>
 #include <string>
 
-#include "policy/checks.h"
 #include "server/log.h"
+#include "transfer/checked_exchange.h"
+#include "transfer/exchange_steps.h"
 #include "win/ansi_text.h"
 #include "win/automation.h"
 #include "win/com_init.h"
@@ -24,25 +24,6 @@ win::unique_bstr BstrFromAnsi(const char* text) {
   return win::MakeBstr(win::WideFromAnsi(text).c_str());
 }
 
-// Only the web is fetched: a "file:" or other URL would let a page copy local files or reach
-// other handlers through the component.
-const HRESULT kUnknownProtocol = static_cast<HRESULT>(0x800C000DL);  // INET_E_UNKNOWN_PROTOCOL
-// No HTTP answer at all: the component reports status 0 when the connection closed unanswered.
-const HRESULT kNoAnswer = E_FAIL;
-// The body ended before the length the server announced.
-const HRESULT kBodyCutShort = HRESULT_FROM_WIN32(12030L);  // ERROR_INTERNET_CONNECTION_ABORTED
-
-bool StartsWithNoCase(const char* text, const char* prefix) {
-  for (; *prefix; ++text, ++prefix) {
-    if (std::tolower(static_cast<unsigned char>(*text)) != *prefix) return false;
-  }
-  return true;
-}
-
-bool IsWebUrl(const char* url) {
-  return url && (StartsWithNoCase(url, "http://") || StartsWithNoCase(url, "https://"));
-}
-
 // The value of a response header, or an empty text when the server sent none.
 std::wstring ResponseHeader(IXMLHTTPRequest* request, const wchar_t* name) {
   win::unique_bstr header_name = win::MakeBstr(name);
@@ -54,34 +35,6 @@ std::wstring ResponseHeader(IXMLHTTPRequest* request, const wchar_t* name) {
   return std::wstring(owned.get(), ::SysStringLen(owned.get()));
 }
 
-// The length a plain response announced; false when there is none to hold the body to: no
-// header, a value that is not one number, or a compressed body (its length is the compressed one).
-// `digits` keeps the value as the server wrote it, for the log.
-bool AnnouncedLength(IXMLHTTPRequest* request, unsigned long long& length, std::string& digits) {
-  if (!ResponseHeader(request, L"Content-Encoding").empty()) return false;
-  const std::wstring text = ResponseHeader(request, L"Content-Length");
-  const size_t first = text.find_first_not_of(L" \t");
-  if (first == std::wstring::npos) return false;
-  const size_t last = text.find_last_not_of(L" \t");
-  length = 0;
-  digits.clear();
-  for (size_t i = first; i <= last; ++i) {
-    if (text[i] < L'0' || text[i] > L'9') return false;
-    digits += static_cast<char>(text[i]);
-    // Past any body an array can hold the count stops growing, so it cannot overflow.
-    if (length <= 0xFFFFFFFFFull) length = length * 10 + static_cast<unsigned>(text[i] - L'0');
-  }
-  return true;
-}
-
-unsigned long long BodyLength(const VARIANT& body) {
-  if (body.vt != (VT_ARRAY | VT_UI1) || !body.parray || ::SafeArrayGetDim(body.parray) != 1) return 0;
-  LONG lower = 0, upper = -1;
-  if (FAILED(::SafeArrayGetLBound(body.parray, 1, &lower)) || FAILED(::SafeArrayGetUBound(body.parray, 1, &upper)))
-    return 0;
-  return upper < lower ? 0 : static_cast<unsigned long long>(upper) - lower + 1;
-}
-
 HRESULT CreateRequest(win::com_ptr<IXMLHTTPRequest>& request) noexcept {
   CLSID clsid;
   HRESULT hr = ::CLSIDFromProgID(L"Msxml2.XMLHTTP", &clsid);
@@ -90,14 +43,9 @@ HRESULT CreateRequest(win::com_ptr<IXMLHTTPRequest>& request) noexcept {
                             kIID_IXMLHTTPRequest, request.put_void());
 }
 
-long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT* response) {
-  if (!policy::ServerAllowed(url)) return E_ACCESSDENIED;
-  // Declared first so that the component is released before COM is uninitialised.
-  win::ComApartmentScope com;
-  if (FAILED(com.result())) {
-    WriteLog("XMLHttpRequest -- CoInitialize() failed, HRESULT = %X", static_cast<unsigned>(com.result()));
-    return com.result();
-  }
+// Without a site policy: one request through the platform's component, which follows redirects
+// on its own.
+long ComponentExchange(const ExchangeCall& call, const VARIANT& body, VARIANT* response) {
   win::com_ptr<IXMLHTTPRequest> request;
   HRESULT hr = CreateRequest(request);
   if (FAILED(hr)) {
@@ -106,72 +54,55 @@ long Exchange(const char* method, const char* url, const VARIANT& body, VARIANT*
   }
 
   // Preparing the arguments writes no message when it fails.
-  win::unique_bstr method_text = BstrFromAnsi(method);
-  win::unique_bstr url_text = BstrFromAnsi(url);
+  win::unique_bstr method_text = BstrFromAnsi(call.method);
+  win::unique_bstr url_text = BstrFromAnsi(call.url);
+  win::unique_bstr accept_name = win::MakeBstr(kAcceptEncoding);
+  win::unique_bstr accept_value = win::MakeBstr(kIdentity);
   win::ScopedVariant synchronous;
   synchronous.SetShort(0);
   // Passed as both credential arguments; the component copies what it keeps.
   win::ScopedVariant no_credential;
-  if (!method_text || !url_text || !no_credential.SetText(L"")) return E_OUTOFMEMORY;
-  if (!IsWebUrl(url)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = %X \n Method: %s , Server: %s",
-             static_cast<unsigned>(kUnknownProtocol), method, url ? url : "");
-    return kUnknownProtocol;
-  }
+  if (!method_text || !url_text || !accept_name || !accept_value || !no_credential.SetText(L"")) return E_OUTOFMEMORY;
+  if (!IsWebUrl(call.url)) return StepFailed("open", kUnknownProtocol, call);
   hr = request->open(method_text.get(), url_text.get(), *synchronous.get(), *no_credential.get(), *no_credential.get());
-  if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = %X \n Method: %s , Server: %s",
-             static_cast<unsigned>(hr), method, url);
-    return hr;
-  }
+  if (FAILED(hr)) return StepFailed("open", hr, call);
+  hr = request->setRequestHeader(accept_name.get(), accept_value.get());
+  if (FAILED(hr)) return StepFailed("setRequestHeader", hr, call);
   // The component takes its own copy of the body; the caller's variant stays as it is.
   hr = request->send(body);
-  if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->send() failed, HRESULT = %X \n Method: %s , Server: %s",
-             static_cast<unsigned>(hr), method, url);
-    return hr;
-  }
+  if (FAILED(hr)) return StepFailed("send", hr, call);
   hr = request->get_responseBody(response);
-  if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() failed, HRESULT = %X \n Method: %s , Server: %s",
-             static_cast<unsigned>(hr), method, url);
-    return hr;
-  }
+  if (FAILED(hr)) return StepFailed("get_responseBody", hr, call);
   LONG status = 0;
   hr = request->get_status(&status);
-  if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_status() failed, HRESULT = %X \n Method: %s , Server: %s",
-             static_cast<unsigned>(hr), method, url);
-    return hr;
-  }
-  if (status != 200) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_status() nStatus(%d) != 200 \n Method: %s , Server: %s",
-             static_cast<int>(status), method, url);
-    return status == 0 ? kNoAnswer : status;
-  }
-  unsigned long long announced = 0;
-  std::string announced_digits;
-  const unsigned long long received = BodyLength(*response);
-  if (AnnouncedLength(request.get(), announced, announced_digits) && received < announced) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->get_responseBody() Content-Length(%s) != nBodyLength(%s) \n "
-             "Method: %s , Server: %s",
-             announced_digits.c_str(), std::to_string(received).c_str(), method, url);
-    return kBodyCutShort;
-  }
+  if (FAILED(hr)) return StepFailed("get_status", hr, call);
+  if (const long failed = StatusResult(status, call)) return failed;
+  if (const long failed = BodyResult(ResponseHeader(request.get(), L"Content-Encoding"),
+                                     ResponseHeader(request.get(), L"Content-Length"), *response, call))
+    return failed;
   hr = request->abort();
-  if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr->abort() failed, HRESULT = %X \n Method: %s , Server: %s",
-             static_cast<unsigned>(hr), method, url);
-    return hr;
-  }
+  if (FAILED(hr)) return StepFailed("abort", hr, call);
   return 0;
+}
+
+long Exchange(const policy::ServerGate& gate, const ExchangeCall& call, const VARIANT& body, VARIANT* response) {
+  if (!gate.Allows(call.url)) return E_ACCESSDENIED;
+  // Declared first so that the component is released before COM is uninitialised.
+  win::ComApartmentScope com;
+  if (FAILED(com.result())) {
+    WriteLog("XMLHttpRequest -- CoInitialize() failed, HRESULT = %X", static_cast<unsigned>(com.result()));
+    return com.result();
+  }
+  // The component shows no redirect, so a policy's requests go where each hop can be checked.
+  return gate.checks() ? CheckedExchange(gate, call, body, response) : ComponentExchange(call, body, response);
 }
 
 }  // namespace
 
-long XMLHttpRequest(const char* method, const char* url, const VARIANT& body, VARIANT* response) noexcept {
+long XMLHttpRequest(const policy::ServerGate& gate, const char* method, const char* url, const VARIANT& body,
+                    VARIANT* response) noexcept {
   try {
-    return Exchange(method, url, body, response);
+    return Exchange(gate, ExchangeCall{method, url}, body, response);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   } catch (...) {

@@ -17,17 +17,15 @@ void* QuorFileCtrl::FindInterface(REFIID iid) noexcept {
 }
 
 STDMETHODIMP QuorFileCtrl::DownloadFile(BSTR ServerFile, BSTR LocalFile) {
-  return policy::RunUnderServerPolicy(policy_, S_OK, [&] { return transfer::DownloadFile(ServerFile, LocalFile); });
+  return transfer::DownloadFile(policy::ServerGate(policy_), ServerFile, LocalFile);
 }
 
 STDMETHODIMP QuorFileCtrl::UploadFile(BSTR ServerFile, BSTR LocalFile, BSTR ResponseFile) {
-  return policy::RunUnderServerPolicy(policy_, S_OK,
-                                      [&] { return transfer::UploadFile(ServerFile, LocalFile, ResponseFile); });
+  return transfer::UploadFile(policy::ServerGate(policy_), ServerFile, LocalFile, ResponseFile);
 }
 
 STDMETHODIMP QuorFileCtrl::UploadInfo(BSTR ServerFile, BSTR InfoContent, BSTR ResponseFile) {
-  return policy::RunUnderServerPolicy(policy_, S_OK,
-                                      [&] { return transfer::UploadInfo(ServerFile, InfoContent, ResponseFile); });
+  return transfer::UploadInfo(policy::ServerGate(policy_), ServerFile, InfoContent, ResponseFile);
 }
 
 STDMETHODIMP QuorFileCtrl::PostMsg() { return document::PostMsg(); }
@@ -38,10 +36,7 @@ STDMETHODIMP QuorFileCtrl::PrepareSealSign(BSTR FileName, LONG PictureColor, LON
 }
 
 STDMETHODIMP QuorFileCtrl::SaveFileDialog(BSTR ServerFile, BSTR LocalFile) {
-  // Checked before the dialog, so that a refused server never asks the user anything.
-  return policy::RunUnderServerPolicy(policy_, E_UNEXPECTED, [&] {
-    return policy::ServerTextAllowed(ServerFile) ? transfer::SaveFileDialog(ServerFile, LocalFile) : E_UNEXPECTED;
-  });
+  return transfer::SaveFileDialog(policy::ServerGate(policy_), ServerFile, LocalFile);
 }
 
 STDMETHODIMP QuorFileCtrl::StringToImage(BSTR FileString, LONG PictureColor, LONG PictureWidth,

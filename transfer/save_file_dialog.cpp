@@ -36,7 +36,7 @@ SaveDialogCalls& SaveDialogPlatform() noexcept {
   return calls;
 }
 
-HRESULT SaveUrlAs(const char* url, const char* suggested_name) {
+HRESULT SaveUrlAs(const policy::ServerGate& gate, const char* url, const char* suggested_name) {
   if (suggested_name && std::strlen(suggested_name) > kLongestSuggestion) {
     WriteLog("SaveFileDialog -- GetSaveFileName failed Error = 0x%X", static_cast<unsigned>(kNameDoesNotFit));
     return E_UNEXPECTED;
@@ -62,7 +62,7 @@ HRESULT SaveUrlAs(const char* url, const char* suggested_name) {
   const SaveDialogCalls& calls = SaveDialogPlatform();
   if (calls.get_save_file_name(&dialog)) {
     file[kDialogPathSize - 1] = '\0';
-    return GetUrlToFile(url, file) ? S_OK : E_UNEXPECTED;
+    return GetUrlToFile(gate, url, file) ? S_OK : E_UNEXPECTED;
   }
   const DWORD error = calls.extended_error();
   if (error == 0) return S_OK;  // cancelled

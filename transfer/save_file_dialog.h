@@ -4,12 +4,14 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include "policy/checks.h"
+
 namespace talvex::transfer {
 
 // S_OK when downloaded or cancelled, E_UNEXPECTED when the dialog or the download failed.
 // A suggested name longer than kLongestSuggestion bytes is refused before the dialog is shown,
 // like a failed dialog: the platform's dialog cannot hold it with a folder.
-HRESULT SaveUrlAs(const char* url, const char* suggested_name);
+HRESULT SaveUrlAs(const policy::ServerGate& gate, const char* url, const char* suggested_name);
 
 // The dialog's two platform calls. The platform never fails the dialog itself, so a unit test may
 // replace them for its own duration to reach that branch; production uses the platform's.

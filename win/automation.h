@@ -51,6 +51,11 @@ class ScopedVariant {
     value_.vt = VT_I2;
     value_.iVal = value;
   }
+  void SetBool(bool value) noexcept {
+    reset();
+    value_.vt = VT_BOOL;
+    value_.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+  }
   void SetError(SCODE code) noexcept {
     reset();
     value_.vt = VT_ERROR;

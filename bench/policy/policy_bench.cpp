@@ -1,5 +1,7 @@
 // What the site policy costs per call: the file control made and called with and without a policy
-// (the policy visible to this process only), in alternating rounds; medians printed.
+// (the policy visible to this process only), in alternating rounds; medians printed. With a policy
+// every download goes the checked way (each redirect hop checked), so the rows compare the two ways
+// of downloading: a small body, a large one, and one that comes after a redirect.
 #include <windows.h>
 #include <objbase.h>
 
@@ -67,7 +69,16 @@ int main(int argc, char** argv) {
   if (!port) return 2;
   ::CoInitialize(nullptr);
   const std::wstring origin = L"http://127.0.0.1:" + std::wstring(port, port + std::strlen(port));
-  const std::wstring url = origin + L"/bytes/16";
+  const struct {
+    const char* what;
+    std::wstring url;
+    int calls;
+  } kinds[] = {
+      {"DownloadFile 16 B", origin + L"/bytes/16", calls},
+      {"DownloadFile 1 MiB", origin + L"/bytes/1048576", calls / 4 > 0 ? calls / 4 : 1},
+      {"after one hop", origin + L"/redirect/302?to=%2Fbytes%2F16", calls},
+  };
+  const size_t kKinds = sizeof(kinds) / sizeof(kinds[0]);
   wchar_t temp[MAX_PATH];
   ::GetTempPathW(MAX_PATH, temp);
   const std::wstring local = std::wstring(temp) + L"policy-bench.bin";
@@ -84,27 +95,33 @@ int main(int argc, char** argv) {
   // An untimed first call of each kind brings in every module either path needs.
   for (HKEY machine : {none_machine, set_machine}) {
     IDispatch* object = CreateUnder(machine, machine == set_machine ? set_user : none_user);
-    if (!object || FAILED(Download(object, url, local))) return 3;
+    if (!object) return 3;
+    for (const auto& kind : kinds)
+      if (FAILED(Download(object, kind.url, local))) return 3;
     object->Release();
   }
 
-  std::vector<double> create[2], call[2];
+  std::vector<double> create[2];
+  std::vector<std::vector<double>> call[2] = {std::vector<std::vector<double>>(kKinds),
+                                              std::vector<std::vector<double>>(kKinds)};
   for (int round = 0; round < rounds; ++round) {
     for (int mode = 0; mode < 2; ++mode) {
       HKEY machine = mode ? set_machine : none_machine, user = mode ? set_user : none_user;
       IDispatch* object = nullptr;
       create[mode].push_back(talvex::bench::Seconds([&] { object = CreateUnder(machine, user); }));
-      for (int i = 0; i < calls; ++i)
-        call[mode].push_back(talvex::bench::Seconds([&] { Download(object, url, local); }));
+      for (size_t k = 0; k < kKinds; ++k)
+        for (int i = 0; i < kinds[k].calls; ++i)
+          call[mode][k].push_back(talvex::bench::Seconds([&] { Download(object, kinds[k].url, local); }));
       object->Release();
     }
   }
-  std::printf("%-14s %14s %14s\n", "", "no policy", "policy set");
-  std::printf("%-14s %11.1f us %11.1f us\n", "creation", Median(create[0]) * 1e6, Median(create[1]) * 1e6);
-  std::printf("%-14s %11.1f us %11.1f us\n", "DownloadFile", Median(call[0]) * 1e6, Median(call[1]) * 1e6);
-  std::printf("medians over %d alternating rounds; a call is DownloadFile of 16 bytes on loopback (%d per round,\n"
-              "each timed alone)\n",
-              rounds, calls);
+  std::printf("%-20s %14s %14s\n", "", "no policy", "policy set");
+  std::printf("%-20s %11.1f us %11.1f us\n", "creation", Median(create[0]) * 1e6, Median(create[1]) * 1e6);
+  for (size_t k = 0; k < kKinds; ++k)
+    std::printf("%-20s %11.1f us %11.1f us\n", kinds[k].what, Median(call[0][k]) * 1e6, Median(call[1][k]) * 1e6);
+  std::printf("medians over %d alternating rounds; DownloadFile on loopback, %d calls of each small kind and %d of\n"
+              "the large one per round, each timed alone\n",
+              rounds, calls, kinds[1].calls);
   ::RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\TalvexBench");
   ::CoUninitialize();
   return 0;

@@ -90,6 +90,19 @@ try {
                            fixture("/echo?" + info), "C:\\browser\\info.txt");
   check(hr === 0 && fs.readFileSync(driveC("browser/info.txt"), "latin1") === "text from the page", "UploadInfo");
 
+  // A listed server's redirect is followed to a listed origin and never to an unlisted one.
+  for (const [to, listed] of [["127.0.0.1", true], ["localhost", false]]) {
+    const hop = `browser-hop-${to}-${process.pid}`;
+    await store(hop, "hop body");
+    const target = `http://${to}:${fixturePort}/file/${hop}`, saved = `browser/${hop}.bin`;
+    hr = await page.evaluate((u, l) => TalvexBridge.create("QuorFileCtrl").DownloadFile(u, l),
+                             fixture(`/redirect/302?to=${encodeURIComponent(target)}&${hop}`), `C:\\${saved.replace("/", "\\")}`);
+    const seen = (await fixtureRequests(hop)).map((r) => r.headers.Host);
+    const kept = fs.existsSync(driveC(saved)) ? fs.readFileSync(driveC(saved), "latin1") : null;
+    check(hr === 0 && seen.length === (listed ? 2 : 1) && kept === (listed ? "hop body" : null),
+          `a redirect to ${listed ? "the listed" : "an unlisted"} origin ${listed ? "followed" : "not followed"}: ${told(seen)}`);
+  }
+
   // Per-call time of a call that goes no further than the host and the library.
   const calls = await page.evaluate(async () => {
     const file = TalvexBridge.create("QuorFileCtrl");

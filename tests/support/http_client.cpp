@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <wincrypt.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -67,6 +68,20 @@ bool StoreFixtureFile(const std::string& name, const std::string& bytes) {
   return HttpRequest("POST", "/_store/" + name, bytes, status, response) && status == 200;
 }
 
+std::string RedirectPath(int code, const std::string& to) {
+  std::string path = "/redirect/" + std::to_string(code) + "?to=";
+  for (unsigned char c : to) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+      path += static_cast<char>(c);
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof(escape), "%%%02X", c);
+      path += escape;
+    }
+  }
+  return path;
+}
+
 std::vector<FixtureRequest> FixtureRequests(const std::string& contains) {
   std::vector<FixtureRequest> requests;
   int status = 0;
@@ -76,7 +91,7 @@ std::vector<FixtureRequest> FixtureRequests(const std::string& contains) {
   std::istringstream lines(response);
   FixtureRequest r;
   int has_length = 0;
-  while (lines >> r.method >> r.path >> r.length >> r.sha256 >> has_length) {
+  while (lines >> r.method >> r.path >> r.length >> r.sha256 >> has_length >> r.host) {
     r.has_content_length = has_length != 0;
     requests.push_back(r);
   }

@@ -21,6 +21,17 @@ PolicyOverride::PolicyOverride()
 }
 
 PolicyOverride::~PolicyOverride() {
+  if (unreadable_) {
+    // Its owner may always give the right back, so that the scratch tree can go.
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(machine_, kPolicyPath, 0, WRITE_DAC, &key) == ERROR_SUCCESS) {
+      SECURITY_DESCRIPTOR open_to_all;
+      ::InitializeSecurityDescriptor(&open_to_all, SECURITY_DESCRIPTOR_REVISION);
+      ::SetSecurityDescriptorDacl(&open_to_all, TRUE, nullptr, FALSE);
+      ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &open_to_all);
+      ::RegCloseKey(key);
+    }
+  }
   if (machine_) ::RegCloseKey(machine_);
   if (user_) ::RegCloseKey(user_);
   ::RegDeleteTreeW(HKEY_CURRENT_USER, scratch_.c_str());
@@ -43,6 +54,24 @@ void PolicyOverride::SetMachineValue(DWORD type, const void* data, DWORD size) {
 }
 
 void PolicyOverride::CreateMachineKeyOnly() { ::RegCloseKey(CreateKey(machine_, kPolicyPath)); }
+
+bool PolicyOverride::MakeMachineKeyUnreadable() {
+  SetSites(machine_, {L"https://oa.example.com"});
+  HKEY key = CreateKey(machine_, kPolicyPath);
+  // A DACL without entries grants nothing to anyone.
+  ACL empty;
+  SECURITY_DESCRIPTOR none;
+  const bool set = ::InitializeAcl(&empty, sizeof(empty), ACL_REVISION) &&
+                   ::InitializeSecurityDescriptor(&none, SECURITY_DESCRIPTOR_REVISION) &&
+                   ::SetSecurityDescriptorDacl(&none, TRUE, &empty, FALSE) &&
+                   ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &none) == ERROR_SUCCESS;
+  ::RegCloseKey(key);
+  unreadable_ = set;
+  HKEY probe = nullptr;
+  const LONG opened = ::RegOpenKeyExW(machine_, kPolicyPath, 0, KEY_QUERY_VALUE, &probe);
+  if (opened == ERROR_SUCCESS) ::RegCloseKey(probe);
+  return set && opened == ERROR_ACCESS_DENIED;
+}
 
 void PolicyOverride::WhileRedirected(const std::function<void()>& read) {
   struct Redirection {

@@ -23,6 +23,9 @@ class PolicyOverride {
   void SetMachineValue(DWORD type, const void* data, DWORD size);
   // The machine key without the value.
   void CreateMachineKeyOnly();
+  // The machine key with a value, but no right for anyone to read it (as an administrator's
+  // permissions may leave it); false when the platform did not refuse the read.
+  bool MakeMachineKeyUnreadable();
 
   // Runs `read` with the roots redirected (the library reads the policy when an object is made).
   void WhileRedirected(const std::function<void()>& read);
@@ -32,6 +35,7 @@ class PolicyOverride {
   std::wstring scratch_;
   HKEY machine_ = nullptr;
   HKEY user_ = nullptr;
+  bool unreadable_ = false;
 };
 
 }  // namespace talvex::test

@@ -19,6 +19,10 @@ std::string FixtureUrl(const std::string& path) {
   return "http://127.0.0.1:" + EnvOr("TALVEX_HTTP_PORT", "1") + path;
 }
 
+std::string OtherOriginUrl(const std::string& path) {
+  return "http://localhost:" + EnvOr("TALVEX_HTTP_PORT", "1") + path;
+}
+
 std::wstring Widen(const std::string& text) {
   if (text.empty()) return std::wstring();
   const int n = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);

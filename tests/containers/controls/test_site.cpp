@@ -29,9 +29,12 @@ STDMETHODIMP TestSite::QueryInterface(REFIID iid, void** out) {
   return S_OK;
 }
 
-STDMETHODIMP TestSite::GetMoniker(DWORD, DWORD, IMoniker** moniker) {
+STDMETHODIMP TestSite::GetMoniker(DWORD, DWORD which, IMoniker** moniker) {
   *moniker = nullptr;
-  return E_NOTIMPL;
+  if (!page_ || which != OLEWHICHMK_CONTAINER) return E_NOTIMPL;
+  *moniker = page_.get();
+  page_->AddRef();
+  return S_OK;
 }
 
 STDMETHODIMP TestSite::GetContainer(IOleContainer** container) {

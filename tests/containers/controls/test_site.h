@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "win/com_ptr.h"
+
 namespace talvex::test {
 
 enum class SiteKind {
@@ -30,6 +32,8 @@ class TestSite final : public IOleClientSite,
   const std::vector<std::string>& calls() const { return calls_; }
   bool Called(const std::string& call) const;
   void ClearCalls() { calls_.clear(); }
+  // The page the container reports through its moniker; none unless given.
+  void set_page(IMoniker* page) { page_ = win::com_ptr<IMoniker>(page); }
   ULONG refs() const { return refs_; }
 
   // IUnknown (the site lives on the test's stack; the count only shows leaks)
@@ -116,6 +120,7 @@ class TestSite final : public IOleClientSite,
   RECT clip_;
   ULONG refs_ = 1;
   std::vector<std::string> calls_;
+  win::com_ptr<IMoniker> page_;
 };
 
 }  // namespace talvex::test

@@ -98,10 +98,7 @@ class SitePolicyTest : public testing::Test {
   }
 
   // The local fixture server under a host name that is not listed: the same server, another origin.
-  static std::string UnlistedUrl(const std::string& path) {
-    std::string url = FixtureUrl(path);
-    return url.replace(url.find("127.0.0.1"), 9, "localhost");
-  }
+  static std::string UnlistedUrl(const std::string& path) { return OtherOriginUrl(path); }
 
   static std::string Origin(const std::string& url) { return url.substr(0, url.find('/', 8)); }
 

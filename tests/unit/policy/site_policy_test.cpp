@@ -126,6 +126,16 @@ TEST(SitePolicyRules, ValueFormsAnInstallerOrAMistakeMayLeave) {
     EXPECT_FALSE(policy.AllowsUrl(L"https://a.example.com/"));
   }
   {
+    // A machine key that is there but cannot be opened restricts too; the user's key never decides.
+    test::PolicyOverride roots;
+    ASSERT_TRUE(roots.MakeMachineKeyUnreadable());
+    roots.SetUserSites({L"https://a.example.com"});
+    const SitePolicy policy = ReadUnder(roots);
+    EXPECT_TRUE(policy.is_set());
+    EXPECT_FALSE(policy.AllowsUrl(L"https://a.example.com/"));
+    EXPECT_FALSE(policy.AllowsUrl(L"https://oa.example.com/"));
+  }
+  {
     test::PolicyOverride roots;
     roots.SetMachineSites({});
     const SitePolicy policy = ReadUnder(roots);

@@ -8,6 +8,7 @@
 
 #include "tests/support/http_client.h"
 #include "tests/support/log_file.h"
+#include "tests/support/policy_override.h"
 #include "tests/support/test_env.h"
 #include "tests/unit/transfer/transfer_test_support.h"
 #include "transfer/http_exchange.h"
@@ -30,7 +31,7 @@ TEST_F(HttpExchange, GetAnswersTheBodyByteForByteAndSendsNoBody) {
   const std::string name = UniqueName("exchange-get");
   ASSERT_TRUE(StoreFixtureFile(name, BinarySample()));
   win::ScopedVariant response;
-  EXPECT_EQ(XMLHttpRequest("GET", FixtureUrl("/file/" + name).c_str(), NoRequestBody(), response.get()), 0);
+  EXPECT_EQ(XMLHttpRequest(NoPolicy(), "GET", FixtureUrl("/file/" + name).c_str(), NoRequestBody(), response.get()), 0);
   EXPECT_EQ(ArrayBytes(*response.get()), BinarySample());
 
   const std::vector<FixtureRequest> seen = FixtureRequests(name);
@@ -48,7 +49,7 @@ TEST_F(HttpExchange, PostSendsExactlyTheArrayBytes) {
     win::ScopedVariant request;
     MakeByteArray(body, request.get());
     win::ScopedVariant response;
-    EXPECT_EQ(XMLHttpRequest("POST", FixtureUrl("/echo?" + name).c_str(), *request.get(), response.get()), 0);
+    EXPECT_EQ(XMLHttpRequest(NoPolicy(), "POST", FixtureUrl("/echo?" + name).c_str(), *request.get(), response.get()), 0);
     EXPECT_EQ(ArrayBytes(*response.get()), body) << "the echo of " << body.size() << " bytes";
     EXPECT_EQ(ArrayBytes(*request.get()), body) << "the caller's body stays as it was";
 
@@ -82,7 +83,7 @@ TEST_F(HttpExchange, EveryStatusButTwoHundredFailsWithThatStatus) {
     if (std::string(c.method) == "POST") MakeByteArray("x", body.get());
     win::ScopedVariant response;
     const VARIANT sent = std::string(c.method) == "POST" ? *body.get() : NoRequestBody();
-    EXPECT_EQ(XMLHttpRequest(c.method, url.c_str(), sent, response.get()), c.status) << c.path;
+    EXPECT_EQ(XMLHttpRequest(NoPolicy(), c.method, url.c_str(), sent, response.get()), c.status) << c.path;
     // The error page is handed over too; the caller frees it.
     if (response.type() != VT_EMPTY) {
       EXPECT_EQ(ArrayBytes(*response.get()), c.body) << c.path;
@@ -113,7 +114,7 @@ TEST_F(HttpExchange, NoAnswerAndACutBodyFail) {
     ClearLog();
     const std::string url = FixtureUrl(c.path + UniqueName("answer"));
     win::ScopedVariant response;
-    EXPECT_EQ(XMLHttpRequest("GET", url.c_str(), NoRequestBody(), response.get()), c.result) << c.path;
+    EXPECT_EQ(XMLHttpRequest(NoPolicy(), "GET", url.c_str(), NoRequestBody(), response.get()), c.result) << c.path;
     const std::vector<std::string> expected =
         c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged + " \n Method: GET , Server: " + url};
     EXPECT_EQ(Logged(), expected);
@@ -130,15 +131,15 @@ TEST_F(HttpExchange, OnlyHttpAndHttpsUrlsAreRequested) {
   for (const std::string& url : refused) {
     ClearLog();
     win::ScopedVariant response;
-    EXPECT_EQ(XMLHttpRequest("GET", url.c_str(), NoRequestBody(), response.get()), static_cast<long>(0x800C000D)) << url;
+    EXPECT_EQ(XMLHttpRequest(NoPolicy(), "GET", url.c_str(), NoRequestBody(), response.get()), static_cast<long>(0x800C000D)) << url;
     EXPECT_EQ(Logged(), std::vector<std::string>{Format("XMLHttpRequest -- IXMLHTTPRequestPtr->open() failed, HRESULT = "
                                                         "800C000D \n Method: GET , Server: %s",
                                                         url.c_str())});
   }
   win::ScopedVariant response;
-  EXPECT_EQ(XMLHttpRequest("GET", nullptr, NoRequestBody(), response.get()), static_cast<long>(0x800C000D));
+  EXPECT_EQ(XMLHttpRequest(NoPolicy(), "GET", nullptr, NoRequestBody(), response.get()), static_cast<long>(0x800C000D));
   ClearLog();
-  EXPECT_EQ(XMLHttpRequest("GET", ("HtTp" + web.substr(4)).c_str(), NoRequestBody(), response.put()), 0);
+  EXPECT_EQ(XMLHttpRequest(NoPolicy(), "GET", ("HtTp" + web.substr(4)).c_str(), NoRequestBody(), response.put()), 0);
   EXPECT_EQ(ArrayBytes(*response.get()), "web body");
   EXPECT_EQ(FixtureRequests(name).size(), 1u);
   EXPECT_TRUE(Logged().empty());
@@ -147,12 +148,38 @@ TEST_F(HttpExchange, OnlyHttpAndHttpsUrlsAreRequested) {
 TEST_F(HttpExchange, AnUnreachablePortFailsAtSend) {
   const std::string url = "http://127.0.0.1:" + std::to_string(ClosedLoopbackPort()) + "/file/x";
   win::ScopedVariant response;
-  const long result = XMLHttpRequest("GET", url.c_str(), NoRequestBody(), response.get());
+  const long result = XMLHttpRequest(NoPolicy(), "GET", url.c_str(), NoRequestBody(), response.get());
   EXPECT_LT(result, 0);
   EXPECT_EQ(Logged(),
             std::vector<std::string>{Format("XMLHttpRequest -- IXMLHTTPRequestPtr->send() failed, HRESULT = %X \n "
                                             "Method: GET , Server: %s",
                                             static_cast<unsigned>(result), url.c_str())});
+}
+
+// A caller that hands down no decision is refused while any site policy is set, and reaches the
+// server only where none is.
+TEST_F(HttpExchange, WithoutADecisionARequestIsRefusedWhileAPolicyIsSet) {
+  const std::string name = UniqueName("exchange-undecided");
+  ASSERT_TRUE(StoreFixtureFile(name, "undecided"));
+  const std::string url = FixtureUrl("/file/" + name);
+  const policy::ServerGate undecided;
+  {
+    PolicyOverride policy;
+    policy.SetMachineSites({Widen(FixtureUrl(""))});
+    long result = 0;
+    policy.WhileRedirected([&] {
+      win::ScopedVariant response;
+      result = XMLHttpRequest(undecided, "GET", url.c_str(), NoRequestBody(), response.get());
+    });
+    EXPECT_EQ(result, E_ACCESSDENIED);
+    EXPECT_TRUE(FixtureRequests(name).empty());
+    EXPECT_EQ(Logged(), std::vector<std::string>{"SitePolicy -- server not allowed, Origin: " +
+                                                 url.substr(0, url.find('/', 8))});
+  }
+  ClearLog();
+  win::ScopedVariant response;
+  EXPECT_EQ(XMLHttpRequest(undecided, "GET", url.c_str(), NoRequestBody(), response.get()), 0);
+  EXPECT_EQ(FixtureRequests(name).size(), 1u);
 }
 
 // Runs `work` on a new thread, whose COM state is its own.
@@ -164,7 +191,7 @@ void OnNewThread(Work work) {
 
 long GetSample(const std::string& name) {
   win::ScopedVariant response;
-  return XMLHttpRequest("GET", FixtureUrl("/file/" + name).c_str(), NoRequestBody(), response.get());
+  return XMLHttpRequest(NoPolicy(), "GET", FixtureUrl("/file/" + name).c_str(), NoRequestBody(), response.get());
 }
 
 TEST_F(HttpExchange, LeavesTheThreadsComStateAsItFoundIt) {

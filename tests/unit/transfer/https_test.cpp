@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "policy/site_policy.h"
 #include "tests/support/files.h"
 #include "tests/support/http_client.h"
 #include "tests/support/log_file.h"
@@ -112,34 +113,41 @@ class Https : public LoggedTest {
 
   // A download and an upload to `port`, both of which must fail at send() without writing.
   void ExpectRefused(const std::string& port) {
-    const std::string name = UniqueName("https-refused");
-    ASSERT_TRUE(StoreFixtureFile(name, "must not arrive"));
-    const std::string kept = NewPath("https-kept");
-    const std::string absent = NewPath("https-absent");
-    ASSERT_TRUE(WriteBytes(kept, "before"));
-    const std::string get_url = HttpsUrl(port, "/file/" + name);
-    const std::string post_url = HttpsUrl(port, "/echo?" + name);
-    ClearLog();
-    EXPECT_FALSE(GetUrlToFile(get_url.c_str(), kept.c_str()));
-    EXPECT_FALSE(GetUrlToFile(get_url.c_str(), absent.c_str()));
-    EXPECT_FALSE(PostTextToUrl(post_url.c_str(), "secret text", kept.c_str()));
-    EXPECT_EQ(FileText(kept), "before");
-    EXPECT_FALSE(FileExists(absent));
-    EXPECT_TRUE(FixtureRequests(name).empty()) << "a request went over a connection that is not trusted";
-    const std::vector<std::string> logged = Logged();
-    ASSERT_EQ(logged.size(), 3u);
-    const std::string send_failed = "XMLHttpRequest -- IXMLHTTPRequestPtr->send() failed, HRESULT = 8";
-    const std::string urls[] = {get_url, get_url, post_url};
-    const char* methods[] = {"GET", "GET", "POST"};
-    for (size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(logged[i].substr(0, send_failed.size()), send_failed) << logged[i];
-      const std::string request = std::string(" \n Method: ") + methods[i] + " , Server: " + urls[i];
-      EXPECT_EQ(logged[i].substr(send_failed.size() + 7), request) << logged[i];
+    const policy::ServerGate checked(listed_);
+    for (const policy::ServerGate* gate : {&NoPolicy(), &checked}) {
+      SCOPED_TRACE(gate == &checked ? "under a site policy" : "without a policy");
+      const std::string name = UniqueName("https-refused");
+      ASSERT_TRUE(StoreFixtureFile(name, "must not arrive"));
+      const std::string kept = NewPath("https-kept");
+      const std::string absent = NewPath("https-absent");
+      ASSERT_TRUE(WriteBytes(kept, "before"));
+      const std::string get_url = HttpsUrl(port, "/file/" + name);
+      const std::string post_url = HttpsUrl(port, "/echo?" + name);
+      ClearLog();
+      EXPECT_FALSE(GetUrlToFile(*gate, get_url.c_str(), kept.c_str()));
+      EXPECT_FALSE(GetUrlToFile(*gate, get_url.c_str(), absent.c_str()));
+      EXPECT_FALSE(PostTextToUrl(*gate, post_url.c_str(), "secret text", kept.c_str()));
+      EXPECT_EQ(FileText(kept), "before");
+      EXPECT_FALSE(FileExists(absent));
+      EXPECT_TRUE(FixtureRequests(name).empty()) << "a request went over a connection that is not trusted";
+      const std::vector<std::string> logged = Logged();
+      ASSERT_EQ(logged.size(), 3u);
+      const std::string send_failed = "XMLHttpRequest -- IXMLHTTPRequestPtr->send() failed, HRESULT = 8";
+      const std::string urls[] = {get_url, get_url, post_url};
+      const char* methods[] = {"GET", "GET", "POST"};
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(logged[i].substr(0, send_failed.size()), send_failed) << logged[i];
+        const std::string request = std::string(" \n Method: ") + methods[i] + " , Server: " + urls[i];
+        EXPECT_EQ(logged[i].substr(send_failed.size() + 7), request) << logged[i];
+      }
+      RemoveFile(kept);
     }
-    RemoveFile(kept);
   }
 
   TlsPorts ports_ = Ports();
+  // Every TLS port listed: under it the requests go the way that checks each hop.
+  const policy::SitePolicy listed_ = policy::SitePolicy::FromEntries(
+      {Widen(HttpsUrl(ports_.trusted, "")), Widen(HttpsUrl(ports_.wrong_host, "")), Widen(HttpsUrl(ports_.untrusted, ""))});
 };
 
 TEST_F(Https, TheExactBytesGoBothWaysUnderTheTrustedRoot) {
@@ -147,30 +155,34 @@ TEST_F(Https, TheExactBytesGoBothWaysUnderTheTrustedRoot) {
   ASSERT_TRUE(root.added());
   const std::string name = UniqueName("https-file");
   ASSERT_TRUE(StoreFixtureFile(name, BinarySample()));
-  const std::string local = NewPath("https-download");
-  EXPECT_TRUE(GetUrlToFile(HttpsUrl(ports_.trusted, "/file/" + name).c_str(), local.c_str()));
-  EXPECT_TRUE(FileText(local) == BinarySample());
-  const size_t large = 3 * 65536 + 11;
-  EXPECT_TRUE(GetUrlToFile(HttpsUrl(ports_.trusted, "/bytes/" + std::to_string(large)).c_str(), local.c_str()));
-  EXPECT_TRUE(FileText(local) == PatternBytes(large));
+  const policy::ServerGate checked(listed_);
+  for (const policy::ServerGate* gate : {&NoPolicy(), &checked}) {
+    SCOPED_TRACE(gate == &checked ? "under a site policy" : "without a policy");
+    const std::string local = NewPath("https-download");
+    EXPECT_TRUE(GetUrlToFile(*gate, HttpsUrl(ports_.trusted, "/file/" + name).c_str(), local.c_str()));
+    EXPECT_TRUE(FileText(local) == BinarySample());
+    const size_t large = 3 * 65536 + 11;
+    EXPECT_TRUE(GetUrlToFile(*gate, HttpsUrl(ports_.trusted, "/bytes/" + std::to_string(large)).c_str(), local.c_str()));
+    EXPECT_TRUE(FileText(local) == PatternBytes(large));
 
-  const std::string upload = NewPath("https-upload");
-  const std::string response = NewPath("https-response");
-  const std::string body = BinarySample() + PatternBytes(65536 + 3);
-  ASSERT_TRUE(WriteBytes(upload, body));
-  const std::string posted = UniqueName("https-post");
-  EXPECT_TRUE(PostFileToUrl(HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), upload.c_str(), response.c_str()));
-  EXPECT_TRUE(FileText(response) == body);
-  const std::vector<FixtureRequest> seen = FixtureRequests(posted);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].method, "POST");
-  EXPECT_EQ(seen[0].length, body.size());
-  EXPECT_EQ(seen[0].sha256, Sha256Hex(body));
-  const std::string text = "caf\xE9\r\n\x80";
-  EXPECT_TRUE(PostTextToUrl(HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), text.c_str(), response.c_str()));
-  EXPECT_EQ(FileText(response), text);
-  EXPECT_EQ(Logged(), std::vector<std::string>{});
-  for (const std::string* path : {&local, &upload, &response}) RemoveFile(*path);
+    const std::string upload = NewPath("https-upload");
+    const std::string response = NewPath("https-response");
+    const std::string body = BinarySample() + PatternBytes(65536 + 3);
+    ASSERT_TRUE(WriteBytes(upload, body));
+    const std::string posted = UniqueName("https-post");
+    EXPECT_TRUE(PostFileToUrl(*gate, HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), upload.c_str(), response.c_str()));
+    EXPECT_TRUE(FileText(response) == body);
+    const std::vector<FixtureRequest> seen = FixtureRequests(posted);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].length, body.size());
+    EXPECT_EQ(seen[0].sha256, Sha256Hex(body));
+    const std::string text = "caf\xE9\r\n\x80";
+    EXPECT_TRUE(PostTextToUrl(*gate, HttpsUrl(ports_.trusted, "/echo?" + posted).c_str(), text.c_str(), response.c_str()));
+    EXPECT_EQ(FileText(response), text);
+    EXPECT_EQ(Logged(), std::vector<std::string>{});
+    for (const std::string* path : {&local, &upload, &response}) RemoveFile(*path);
+  }
 }
 
 TEST_F(Https, AnotherHostsOrASelfSignedCertificateIsRefused) {

@@ -63,7 +63,7 @@ class SaveDialogSeam : public LoggedTest {
   HRESULT SaveFileDialog(const std::string& url, const std::string& suggested) {
     win::unique_bstr server_file = win::MakeBstr(Widen(url).c_str());
     win::unique_bstr local_file = win::MakeBstr(Widen(suggested).c_str());
-    return transfer::SaveFileDialog(server_file.get(), local_file.get());
+    return transfer::SaveFileDialog(NoPolicy(), server_file.get(), local_file.get());
   }
 
   DialogScript script_;

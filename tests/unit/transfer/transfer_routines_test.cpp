@@ -36,10 +36,10 @@ TEST_F(TransferRoutines, ASecondDownloadLeavesOnlyTheNewBody) {
   const std::string name = UniqueName("download-twice");
   const std::string path = NewPath("download-twice");
   ASSERT_TRUE(StoreFixtureFile(name, PatternBytes(5000)));
-  EXPECT_TRUE(GetUrlToFile(FixtureUrl("/file/" + name).c_str(), path.c_str()));
+  EXPECT_TRUE(GetUrlToFile(NoPolicy(), FixtureUrl("/file/" + name).c_str(), path.c_str()));
   EXPECT_EQ(FileText(path), PatternBytes(5000));
   ASSERT_TRUE(StoreFixtureFile(name, BinarySample()));
-  EXPECT_TRUE(GetUrlToFile(FixtureUrl("/file/" + name).c_str(), path.c_str()));
+  EXPECT_TRUE(GetUrlToFile(NoPolicy(), FixtureUrl("/file/" + name).c_str(), path.c_str()));
   EXPECT_EQ(FileText(path), BinarySample());
   EXPECT_TRUE(Logged().empty());
   RemoveFile(path);
@@ -54,8 +54,8 @@ TEST_F(TransferRoutines, AFailedDownloadLeavesTheLocalFileAlone) {
     const std::string existing = NewPath("download-existing");
     const std::string absent = NewPath("download-absent");
     ASSERT_TRUE(WriteBytes(existing, "before"));
-    EXPECT_FALSE(GetUrlToFile(url.c_str(), existing.c_str())) << url;
-    EXPECT_FALSE(GetUrlToFile(url.c_str(), absent.c_str())) << url;
+    EXPECT_FALSE(GetUrlToFile(NoPolicy(), url.c_str(), existing.c_str())) << url;
+    EXPECT_FALSE(GetUrlToFile(NoPolicy(), url.c_str(), absent.c_str())) << url;
     EXPECT_EQ(FileText(existing), "before") << url;
     EXPECT_FALSE(FileExists(absent)) << url;
     RemoveFile(existing);
@@ -77,7 +77,7 @@ TEST_F(TransferRoutines, ADownloadIntoAMissingFolderFailsAtCreateFile) {
   const std::string name = UniqueName("download-nowhere");
   ASSERT_TRUE(StoreFixtureFile(name, "body"));
   const std::string path = NewPath("no-folder") + "\\file.txt";
-  EXPECT_FALSE(GetUrlToFile(FixtureUrl("/file/" + name).c_str(), path.c_str()));
+  EXPECT_FALSE(GetUrlToFile(NoPolicy(), FixtureUrl("/file/" + name).c_str(), path.c_str()));
   EXPECT_EQ(Logged(), std::vector<std::string>{Format(
                           "SaveDataFile -- CreateFile() failed LastError = 3 \n FileName: %s", path.c_str())});
 }
@@ -104,8 +104,8 @@ TEST_F(TransferRoutines, UploadsSendTheExactBytesAndSaveTheReply) {
     ASSERT_TRUE(WriteBytes(response, "a longer reply that gets replaced"));
     // The reply of the large upload stays small, so that it is not the download that is timed.
     const std::string url = FixtureUrl((c.body.size() > 65536 ? "/status/200?" : "/echo?") + c.name);
-    const bool sent = c.from_file ? PostFileToUrl(url.c_str(), c.file, response.c_str())
-                                  : PostTextToUrl(url.c_str(), c.file, response.c_str());
+    const bool sent = c.from_file ? PostFileToUrl(NoPolicy(), url.c_str(), c.file, response.c_str())
+                                  : PostTextToUrl(NoPolicy(), url.c_str(), c.file, response.c_str());
     EXPECT_TRUE(sent) << c.name;
     EXPECT_TRUE(FileText(response) == (c.body.size() > 65536 ? "status 200" : c.body)) << c.name;
     const std::vector<FixtureRequest> seen = FixtureRequests(c.name);
@@ -133,7 +133,7 @@ TEST_F(TransferRoutines, AnUploadWhoseFileCannotBeReadSendsNothing) {
   const std::string name = UniqueName("upload-nothing");
   const std::string response = NewPath("upload-nothing-response");
   for (const std::string* local : {&empty, &too_large, &missing, &held})
-    EXPECT_FALSE(PostFileToUrl(FixtureUrl("/echo?" + name).c_str(), local->c_str(), response.c_str())) << *local;
+    EXPECT_FALSE(PostFileToUrl(NoPolicy(), FixtureUrl("/echo?" + name).c_str(), local->c_str(), response.c_str())) << *local;
   EXPECT_TRUE(FixtureRequests(name).empty());
   EXPECT_FALSE(FileExists(response));
   EXPECT_EQ(Logged(), (std::vector<std::string>{
@@ -151,7 +151,7 @@ TEST_F(TransferRoutines, AFailedUploadLeavesTheResponseFileAlone) {
   const std::string url = FixtureUrl("/status/404?" + name);
   const std::string response = NewPath("upload-refused-response");
   ASSERT_TRUE(WriteBytes(response, "before"));
-  EXPECT_FALSE(PostTextToUrl(url.c_str(), "text", response.c_str()));
+  EXPECT_FALSE(PostTextToUrl(NoPolicy(), url.c_str(), "text", response.c_str()));
   EXPECT_EQ(FileText(response), "before");
   EXPECT_EQ(FixtureRequests(name).size(), 1u);
   EXPECT_EQ(Logged(), std::vector<std::string>{StatusMessage(404, "POST", url)});
@@ -161,7 +161,7 @@ TEST_F(TransferRoutines, AFailedUploadLeavesTheResponseFileAlone) {
 TEST_F(TransferRoutines, AnUnwritableResponseFileFailsAfterTheUploadArrived) {
   const std::string name = UniqueName("upload-unwritable");
   const std::string folder = MakeTempFolder("response-folder");
-  EXPECT_FALSE(PostTextToUrl(FixtureUrl("/echo?" + name).c_str(), "text", folder.c_str()));
+  EXPECT_FALSE(PostTextToUrl(NoPolicy(), FixtureUrl("/echo?" + name).c_str(), "text", folder.c_str()));
   const std::vector<FixtureRequest> seen = FixtureRequests(name);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].length, 4u);

@@ -8,6 +8,12 @@
 
 namespace talvex::test {
 
+const policy::ServerGate& NoPolicy() {
+  static const policy::SitePolicy kNone;
+  static const policy::ServerGate kGate(kNone);
+  return kGate;
+}
+
 std::string BinarySample() {
   static const char kBytes[] = "\0\x01\r\n\x7F\x80\x9F\xA0\xE9\xFE\xFF\0end\0";
   return std::string(kBytes, sizeof(kBytes) - 1);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "policy/checks.h"
+
 namespace talvex::test {
 
 // Bytes that text handling would damage: NUL, CR LF, bytes above 0x7F, 0xFF.
@@ -33,6 +35,9 @@ class HeldFile {
  private:
   HANDLE handle_;
 };
+
+// The gate of a method whose object read no site policy.
+const policy::ServerGate& NoPolicy();
 
 // printf into a std::string, for expected log messages.
 std::string Format(const char* format, ...);
