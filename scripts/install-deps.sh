@@ -5,7 +5,7 @@ set -euo pipefail
 
 need=(mingw-w64 mingw-w64-tools g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix
       g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
-      libwine-dev wine wine32:i386 wine64 xvfb xauth cmake ninja-build make python3 openssl googletest clang lld libclang-rt-14-dev
+      libwine-dev wine wine32:i386 wine64 xvfb xauth cmake ninja-build make procps python3 openssl googletest clang lld libclang-rt-14-dev
       chromium firefox-esr msitools wixl osslsigncode node-typescript)
 
 missing=()

@@ -5,7 +5,11 @@
 # inside the build tree, each with an X server of its own and one kept wineserver for the run, the
 # loopback fixture web server, then ctest. Extra arguments go to ctest (e.g. -R 'url\.Seal').
 # TALVEX_COMPILER=clang builds with clang and lld instead of GCC (in build-clang/ by default);
-# TALVEX_NO_BUILD=1 runs the suite of the trees as they are.
+# TALVEX_NO_BUILD=1 runs the suite of the trees as they are. TALVEX_CHECK_BUILD=1 also runs
+# scripts/check-build.sh once all is built, beside the suites; its result counts.
+# The first architecture is built first. A suite leaves much of the processors idle while Wine
+# waits, so the later builds and the checks run beside the suites at idle priority: they take
+# only the time the suites leave, and each suite waits for its own build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 default_build=$root/build
@@ -19,11 +23,48 @@ arch_build() { if [ "$1" = x64 ]; then echo "$build/x64"; else echo "$build"; fi
 
 # The x64 suite also registers the 32-bit build beside the 64-bit one, when that was built.
 export TALVEX_X86_BUILD_DIR=$build
-for arch in $archs; do
-  [ -z "${TALVEX_NO_BUILD:-}" ] || break
-  echo "run-tests: building $arch in $(arch_build "$arch")"
-  talvex_build "$root" "$(arch_build "$arch")" "$arch"
-done
+read -r first_arch later_archs <<<"$archs"
+if [ -z "${TALVEX_NO_BUILD:-}" ]; then
+  echo "run-tests: building $first_arch in $(arch_build "$first_arch")"
+  talvex_build "$root" "$(arch_build "$first_arch")" "$first_arch"
+fi
+
+# The work beside the suites, in the background: it reports "built <arch> <status>" per later
+# architecture, then "checked <status>", on file descriptor 3.
+beside_suites() {
+  local arch status
+  for arch in $later_archs; do
+    status=0
+    if [ -z "${TALVEX_NO_BUILD:-}" ]; then
+      talvex_build "$root" "$(arch_build "$arch")" "$arch" >"$build/build-$arch.log" 2>&1 || status=$?
+    fi
+    echo "built $arch $status"
+  done
+  if [ -n "${TALVEX_CHECK_BUILD:-}" ]; then
+    status=0
+    bash "$root/scripts/check-build.sh" >"$build/check-build.log" 2>&1 || status=$?
+    echo "checked $status"
+  fi
+}
+exec 3< <(beside_suites)
+beside_pid=$!
+
+# beside_priority <idle|other>: idle while a suite runs, so that the suite's tests always come
+# first; normal again when no suite runs, where the system lets an unprivileged user go back
+# (otherwise the work stays idle, which costs nothing on a machine of its own). A process is set
+# before its children are listed, so a child started meanwhile takes the new policy.
+beside_priority() {
+  local policy=$1 pids=$beside_pid pid next
+  while [ -n "$pids" ]; do
+    next=
+    for pid in $pids; do
+      chrt "--$policy" -a -p 0 "$pid" >/dev/null 2>&1 || true
+      next="$next $(ps -o pid= --ppid "$pid" || true)"
+    done
+    pids=$(echo $next)
+  done
+}
+beside_priority idle
 
 # The fuzz smoke of the seal picture check and the codec runs natively beside the whole suite
 # (not beside a subset, unless TALVEX_FUZZ_SECONDS asks for it).
@@ -64,8 +105,28 @@ run_suite() (
 
 status=0
 for arch in $archs; do
+  if [ "$arch" != "$first_arch" ]; then
+    beside_priority other
+    read -r _ _ built <&3 || built="lost"
+    if [ -z "${TALVEX_NO_BUILD:-}" ]; then
+      echo "run-tests: built $arch in $(arch_build "$arch") beside the suite before it:"
+      cat "$build/build-$arch.log"
+    fi
+    if [ "$built" != 0 ]; then
+      echo "run-tests: building $arch failed"
+      status=1
+      break
+    fi
+    beside_priority idle
+  fi
   run_suite "$arch" "$@" || status=1
 done
+beside_priority other
+if [ -n "${TALVEX_CHECK_BUILD:-}" ]; then
+  read -r _ checked <&3 || checked="lost"
+  cat "$build/check-build.log"
+  [ "$checked" = 0 ] || { echo "run-tests: check-build failed"; status=1; }
+fi
 if [ -n "$fuzz_pid" ]; then
   set +e
   wait "$fuzz_pid"
