@@ -113,7 +113,9 @@ TEST_F(BridgeProcess, TheEndOfThePipeDuringADialogEndsTheHostOnceTheDialogsCallR
     // Behind the end frame, the call of the page that went is not run (whether the host reads the
     // end of the pipe before or after the frame behind the dialog's call depends on the reader's
     // timing, so that frame is not looked at there).
-    if (end_frame) EXPECT_EQ(Json::Kind::kNull, host.Receive().kind());
+    if (end_frame) {
+      EXPECT_EQ(Json::Kind::kNull, host.Receive().kind());
+    }
   }
 }
 

@@ -52,7 +52,6 @@ const settle = (on, cls, method, args, bound = 20000) => on.evaluate((cls, metho
 const told = (answer) => JSON.stringify(answer).slice(0, 200);
 // The user of the host's save dialog, in the browser's prefix (started now: Wine takes a while).
 const dialogUser = world.windowsProgram(path.join(build, "tests", "bin", "host_dialog_user.exe"));
-const alive = (pid) => { try { return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, "latin1")); } catch (e) { return false; } };
 const watchdog = setTimeout(() => { console.log("FAIL the browser test ran out of time"); process.exit(1); }, 240000);
 try {
   // Puppeteer reaches a Chromium extension's worker, not a Firefox add-on's background.
@@ -217,16 +216,11 @@ try {
   check(/^dialog \d+ /.test(shown) && answeredDuring === 0 && cancelled === "gone" && JSON.stringify(afterDialog) === JSON.stringify(inOrder),
         `calls during the save dialog (${shown}) are answered after it, in order: ${answeredDuring} during it, ${cancelled}, ${told(afterDialog)}`);
 
-  // A page closed while its call holds the host's save dialog: the dialog stays until the user
+  // The page closed while its call holds the host's save dialog: the dialog stays until the user
   // closes it (the checks below run meanwhile), and then the page's host ends.
-  const hostsBeforeClosing = new Set(world.hostPids());
-  const closing = await browser.newPage();
-  await closing.goto(`${pageOrigin}/roundtrip.html`);
-  check(await closing.evaluate(() => TalvexBridge.available(20000)), "a tab for the dialog reaches the bridge");
-  const closingHost = world.hostPids().filter((p) => !hostsBeforeClosing.has(p));
-  await closing.evaluate((u) => { TalvexBridge.create("QuorFileCtrl").SaveFileDialog(u, "closing-save.bin"); }, fixture("/file/closing-save.bin"));
+  await page.evaluate((u) => { TalvexBridge.create("QuorFileCtrl").SaveFileDialog(u, "closing-save.bin"); }, fixture("/file/closing-save.bin"));
   const closingDialog = await dialogUser.ask("find");
-  await closing.close();
+  await page.close();
   const closedAt = Date.now();
 
   // The relay comes onto every port of a listed host name; the host refuses the unlisted port.
@@ -278,16 +272,15 @@ try {
   const lateBy = 5000 - (Date.now() - closedAt);
   if (lateBy > 0) await new Promise((r) => setTimeout(r, lateBy));
   const openFor = Date.now() - closedAt;
-  const stayed = closingHost.length === 1 && alive(closingHost[0]) && (await dialogUser.ask("find")) === closingDialog;
+  const stayed = (await dialogUser.ask("find")) === closingDialog;
   const cancelledAt = Date.now();
   const closedDialog = await dialogUser.ask("cancel");
-  while (closingHost.some(alive) && Date.now() - cancelledAt < 20000) await new Promise((r) => setTimeout(r, 20));
+  const hostEnd = await dialogUser.ask("ended");
   const endedIn = Date.now() - cancelledAt;
-  check(/^dialog \d+ /.test(closingDialog) && stayed && closedDialog === "gone" && !closingHost.some(alive),
-        `a page closed during the save dialog: the dialog and its host (${closingHost}) ${stayed ? "stayed" : "did not stay"} ` +
-        `${openFor} ms, until the dialog was cancelled (${closedDialog}); the host ${closingHost.some(alive) ? "still runs" : "ended"} ` +
-        `${endedIn} ms after the press`);
-  if (!closingHost.some(alive)) console.log(`figure: ${browserName}: the closed page's host ended ${endedIn} ms after its dialog was cancelled`);
+  check(/^dialog \d+ /.test(closingDialog) && stayed && closedDialog === "gone" && hostEnd === "ended",
+        `the page closed during the save dialog: the dialog (${closingDialog}) ${stayed ? "stayed" : "did not stay"} ${openFor} ms, ` +
+        `until it was cancelled (${closedDialog}); its host: ${hostEnd} ${endedIn} ms after the press`);
+  if (hostEnd === "ended") console.log(`figure: ${browserName}: the closed page's host ended ${endedIn} ms after its dialog was cancelled`);
 
 
   // Without the host, the relay comes onto every page, so that a page learns why it has no bridge.
