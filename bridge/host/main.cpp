@@ -35,6 +35,10 @@ constexpr size_t kQueuedBytes = 2 * talvex::bridge::kRequestLimit;
 // before it sleeps in its message loop: a page's calls in a row then cost no trip to the server.
 constexpr DWORD kLingerMs = 2;
 
+// The extension's word that the page went while a call of its ran: the end of the input, with the
+// pipe kept open so that the browser leaves the host to finish that call.
+const char kEndFrame[] = "{\"type\":\"end\"}";
+
 struct Reader {
   HANDLE input;
   std::shared_ptr<FrameQueue> queue;  // shared: the process may end while the reader still waits in a read
@@ -56,7 +60,7 @@ DWORD WINAPI ReadFrames(void* parameter) {
     if (result == FrameResult::kTooLarge) {
       frame.too_large = true;
       frame.id = dropped.Finish();
-    } else if (result != FrameResult::kMessage) {
+    } else if (result != FrameResult::kMessage || frame.bytes == kEndFrame) {
       Wake(reader->queue->EndOfInput());
       return 0;
     }
