@@ -71,7 +71,7 @@ chrome.runtime.onConnect.addListener((page) => {
       if (at >= 0) open.splice(at, 1);
       else if (message.id === null && open.length) message = { ...message, id: open.shift() };
     }
-    page.postMessage(message);
+    try { page.postMessage(message); } catch (e) { /* the page went while its call ran */ }
   });
   native.onDisconnect.addListener(() => {
     // Chromium tells why in lastError, Firefox on the port.
@@ -94,5 +94,10 @@ chrome.runtime.onConnect.addListener((page) => {
     open.push(m.id);
     native.postMessage(call);
   });
-  page.onDisconnect.addListener(() => native.disconnect());
+  // A call still running may hold a dialog of the user's, which the browser would take away with
+  // the host soon after its port closes: the host is told instead, and ends once that call returns.
+  page.onDisconnect.addListener(() => {
+    if (open.length) native.postMessage({ type: "end" });
+    else native.disconnect();
+  });
 });

@@ -38,6 +38,10 @@ constexpr DWORD kLingerMs = 2;
 // as it has read a reply is answered without waking a sleeping thread.
 constexpr DWORD kSpinUs = 100;
 
+// The extension's word that the page went while a call of its ran: the end of the input, with the
+// pipe kept open so that the browser leaves the host to finish that call.
+const char kEndFrame[] = "{\"type\":\"end\"}";
+
 struct Reader {
   HANDLE input;
   std::shared_ptr<FrameQueue> queue;  // shared: the process may end while the reader still waits in a read
@@ -59,7 +63,7 @@ DWORD WINAPI ReadFrames(void* parameter) {
     if (result == FrameResult::kTooLarge) {
       frame.too_large = true;
       frame.id = dropped.Finish();
-    } else if (result != FrameResult::kMessage) {
+    } else if (result != FrameResult::kMessage || frame.bytes == kEndFrame) {
       Wake(reader->queue->EndOfInput());
       return 0;
     }

@@ -91,19 +91,32 @@ TEST_F(BridgeProcess, CallsSentDuringTheSaveDialogAreAnsweredAfterItInOrder) {
   }
 }
 
+// The page's end reaches the host as the end of its pipe, or as the extension's end frame with the
+// pipe kept open (a browser ends a host soon after its pipe closes, taking the user's dialog).
 TEST_F(BridgeProcess, TheEndOfThePipeDuringADialogEndsTheHostOnceTheDialogsCallReturns) {
-  HostProcess host;
-  Hello(host);
-  const HWND dialog = OpenSaveDialog(host, 1);
-  ASSERT_TRUE(dialog);
-  ASSERT_TRUE(host.Send(CallFrame(2, "QuorFileCtrl", "PostMsg", "[]")));
-  host.CloseInput();
-  EXPECT_EQ(~0u, host.WaitForExit(500)) << "the user's dialog stays until the user closes it";
-  Press(dialog, IDCANCEL);
-  EXPECT_EQ(0u, host.WaitForExit(20000));
-  // The running call is answered (whether the host read the end before or after the frame behind
-  // it depends on the reader's timing, so that frame is not looked at).
-  EXPECT_EQ(1, host.Receive()["id"].number());
+  for (const bool end_frame : {false, true}) {
+    SCOPED_TRACE(end_frame ? "end frame" : "end of the pipe");
+    HostProcess host;
+    Hello(host);
+    const HWND dialog = OpenSaveDialog(host, 1);
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(host.Send(CallFrame(2, "QuorFileCtrl", "PostMsg", "[]")));
+    if (end_frame) {
+      ASSERT_TRUE(host.Send("{\"type\":\"end\"}"));
+    } else {
+      host.CloseInput();
+    }
+    EXPECT_EQ(~0u, host.WaitForExit(500)) << "the user's dialog stays until the user closes it";
+    Press(dialog, IDCANCEL);
+    EXPECT_EQ(0u, host.WaitForExit(20000));
+    EXPECT_EQ(1, host.Receive()["id"].number());
+    // Behind the end frame, the call of the page that went is not run (whether the host reads the
+    // end of the pipe before or after the frame behind the dialog's call depends on the reader's
+    // timing, so that frame is not looked at there).
+    if (end_frame) {
+      EXPECT_EQ(Json::Kind::kNull, host.Receive().kind());
+    }
+  }
 }
 
 TEST_F(BridgeProcess, AFloodWhileACallIsBlockedIsHeldBackAndEveryCallAnswered) {

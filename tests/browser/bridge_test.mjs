@@ -50,6 +50,8 @@ const settle = (on, cls, method, args, bound = 20000) => on.evaluate((cls, metho
   return Promise.race([call, late]);
 }, cls, method, args, bound);
 const told = (answer) => JSON.stringify(answer).slice(0, 200);
+// The user of the host's save dialog, in the browser's prefix (started now: Wine takes a while).
+const dialogUser = world.windowsProgram(path.join(build, "tests", "bin", "host_dialog_user.exe"));
 const watchdog = setTimeout(() => { console.log("FAIL the browser test ran out of time"); process.exit(1); }, 240000);
 try {
   // Puppeteer reaches a Chromium extension's worker, not a Firefox add-on's background.
@@ -185,6 +187,42 @@ try {
   check(/over 1 MiB/.test(cjk.error), "over 1 MiB of UTF-8 in fewer UTF-16 units is refused by the relay: " + told(cjk));
   check((await fixtureRequests(refused)).length === 0 && !fs.existsSync(driveC("browser/refused.bin")), "refusals fetched and wrote nothing");
 
+  // Calls made while the host's save dialog is open wait for it: none runs inside the dialog's call,
+  // and once the user has cancelled it every one is answered, in the order they were made.
+  await page.evaluate((u, unlistedServer) => {
+    const file = TalvexBridge.create("QuorFileCtrl");
+    window.settled = [];
+    const note = (name, call) => call.then((hr) => window.settled.push({ name, hr }), (e) => window.settled.push({ name, hr: e.hr }));
+    note("SaveFileDialog", file.SaveFileDialog(u, "dialog-save.bin"));
+    window.callDuringDialog = () => {
+      note("PostMsg", file.PostMsg());
+      note("DownloadFile refused", file.DownloadFile(unlistedServer, "C:\\browser\\refused.bin"));
+      note("PostCancelMsg", file.PostCancelMsg());
+    };
+  }, fixture("/file/dialog-save.bin"), `http://localhost:${fixturePort}/file/${refused}`);
+  const shown = await dialogUser.ask("find");
+  await page.evaluate(() => window.callDuringDialog());
+  // The relay answers a request it refuses itself only after it has passed on the calls before it.
+  await raw({ type: "sites", id: 9100 });
+  const answeredDuring = await page.evaluate(() => window.settled.length);
+  const cancelled = await dialogUser.ask("cancel");
+  const afterDialog = await page.evaluate(() => new Promise((resolve) => {
+    const until = Date.now() + 20000;
+    const look = () => (window.settled.length === 4 || Date.now() > until ? resolve(window.settled) : setTimeout(look, 20));
+    look();
+  }));
+  const inOrder = [["SaveFileDialog", 0], ["PostMsg", 0], ["DownloadFile refused", E_ACCESSDENIED], ["PostCancelMsg", 0]]
+    .map(([name, hr]) => ({ name, hr }));
+  check(/^dialog \d+ /.test(shown) && answeredDuring === 0 && cancelled === "gone" && JSON.stringify(afterDialog) === JSON.stringify(inOrder),
+        `calls during the save dialog (${shown}) are answered after it, in order: ${answeredDuring} during it, ${cancelled}, ${told(afterDialog)}`);
+
+  // The page closed while its call holds the host's save dialog: the dialog stays until the user
+  // closes it (the checks below run meanwhile), and then the page's host ends.
+  await page.evaluate((u) => { TalvexBridge.create("QuorFileCtrl").SaveFileDialog(u, "closing-save.bin"); }, fixture("/file/closing-save.bin"));
+  const closingDialog = await dialogUser.ask("find");
+  await page.close();
+  const closedAt = Date.now();
+
   // The relay comes onto every port of a listed host name; the host refuses the unlisted port.
   const unlisted = await browser.newPage();
   await unlisted.goto(`${unlistedOrigin}/roundtrip.html`);
@@ -229,6 +267,20 @@ try {
         `the host's end fails the running call and the old objects, and is told to the page: ${told(death)}`);
   const fresh = await settle(dying, "QuorFileCtrl", "PostCancelMsg", []);
   check(fresh.hr === 0, "an object made after the end starts a new session: " + told(fresh));
+
+  // The closed page's dialog, open since: the browsers end a host within 2-3 s of its port's end.
+  const lateBy = 5000 - (Date.now() - closedAt);
+  if (lateBy > 0) await new Promise((r) => setTimeout(r, lateBy));
+  const openFor = Date.now() - closedAt;
+  const stayed = (await dialogUser.ask("find")) === closingDialog;
+  const cancelledAt = Date.now();
+  const closedDialog = await dialogUser.ask("cancel");
+  const hostEnd = await dialogUser.ask("ended");
+  const endedIn = Date.now() - cancelledAt;
+  check(/^dialog \d+ /.test(closingDialog) && stayed && closedDialog === "gone" && hostEnd === "ended",
+        `the page closed during the save dialog: the dialog (${closingDialog}) ${stayed ? "stayed" : "did not stay"} ${openFor} ms, ` +
+        `until it was cancelled (${closedDialog}); its host: ${hostEnd} ${endedIn} ms after the press`);
+  if (hostEnd === "ended") console.log(`figure: ${browserName}: the closed page's host ended ${endedIn} ms after its dialog was cancelled`);
 
 
   // Without the host, the relay comes onto every page, so that a page learns why it has no bridge.

@@ -2,7 +2,7 @@
 // prefix of its own with the library registered, the site policy and the stand-in word processor,
 // and a headless browser, Debian's Chromium or Firefox ESR, with the build's Talvex extension and
 // the native host registered for its profile only.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import fs from "node:fs";
 import http from "node:http";
@@ -129,6 +129,7 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
     }
   };
   const browsers = [];
+  const programs = [];  // Windows programs a test runs in the prefix
   const launchOne = async (profileDir) => {
     if (browserName === "firefox") {
       const home = path.join(profileDir, "home");
@@ -162,6 +163,7 @@ export async function startBridgeWorld({ build, source, fixturePort, arch = "x86
   let browser;
   const close = async () => {
     for (const each of browsers) await each.close().catch(() => {});
+    programs.splice(0).forEach((child) => child.stdin.end());
     held.splice(0).forEach((res) => res.destroy());
     pageServer.close();
     unlistedServer.close();
@@ -266,9 +268,31 @@ exec '${loader}' '${hostExe}' "\$@" 2>>'${hostStderr}'
     }
   }).map(Number);
   const heldRequests = () => held.length;
+  // A Windows program in this world's prefix, beside the hosts the browser started, that answers
+  // each line written to it with a line: ask() writes one and resolves to the answer.
+  const windowsProgram = (exe) => {
+    const child = spawn(loader, [exe], { env: { ...wineEnv, DISPLAY: process.env.DISPLAY || "" }, stdio: ["pipe", "pipe", "inherit"] });
+    programs.push(child);
+    child.stdin.on("error", () => {});  // written to after it ended: told by ask() as "(ended)"
+    const lines = [], readers = [];
+    let rest = "", ended = false;
+    child.stdout.setEncoding("utf8");
+    child.stdout.on("data", (text) => {
+      const parts = (rest + text).split(/\r?\n/);
+      rest = parts.pop();
+      for (const line of parts) (readers.length ? readers.shift()(line) : lines.push(line));
+    });
+    child.on("exit", () => { ended = true; readers.splice(0).forEach((resolve) => resolve("(ended)")); });
+    const ask = (line) => {
+      child.stdin.write(line + "\n");
+      if (lines.length || ended) return Promise.resolve(lines.length ? lines.shift() : "(ended)");
+      return new Promise((resolve) => readers.push(resolve));
+    };
+    return { ask };
+  };
   const world = { browser, browserName, extension, arch, prefix, work, pagePort, pageOrigin, unlistedOrigin, allowedSites,
                   hostExe, driveC, fixture, fixtureRequests, store, documentRoundTrip, workerOf, inWorker, relayPatterns, openListedPage,
-                  hostErrors, hostStartCount, hostPids, heldRequests, launcher, registerHost, launchBrowser, close };
+                  hostErrors, hostStartCount, hostPids, heldRequests, windowsProgram, launcher, registerHost, launchBrowser, close };
   // The same profile again, with what the browser reads at start (its policy) read anew.
   world.relaunch = async () => {
     await browser.close();

@@ -11,7 +11,20 @@ struct DialogSearch {
   HWND found;
   DWORD process = ::GetCurrentProcessId();
   bool any_owner = false;
+  const wchar_t* image = nullptr;  // any process of this program, in place of `process`
 };
+
+// Whether the process runs the program of this file name (any folder, any letter case).
+bool RunsImage(DWORD process, const wchar_t* image) {
+  win::unique_handle handle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+  wchar_t path[MAX_PATH] = {};
+  DWORD length = MAX_PATH;
+  if (!handle || !::QueryFullProcessImageNameW(handle.get(), 0, path, &length)) return false;
+  const wchar_t* name = path;
+  for (const wchar_t* at = path; *at; ++at)
+    if (*at == L'\\' || *at == L'/') name = at + 1;
+  return ::lstrcmpiW(name, image) == 0;
+}
 
 BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
   DialogSearch* search = reinterpret_cast<DialogSearch*>(param);
@@ -19,8 +32,9 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
   ::GetWindowThreadProcessId(window, &process);
   wchar_t name[16] = {};
   ::GetClassNameW(window, name, 16);
-  if (process != search->process || std::wstring(name) != L"#32770" || !::IsWindowVisible(window) ||
-      (!search->any_owner && ::GetWindow(window, GW_OWNER) != search->owner))
+  if ((!search->image && process != search->process) || std::wstring(name) != L"#32770" ||
+      !::IsWindowVisible(window) || (!search->any_owner && ::GetWindow(window, GW_OWNER) != search->owner) ||
+      (search->image && !RunsImage(process, search->image)))
     return TRUE;
   if (search->title) {
     wchar_t title[256] = {};
@@ -79,6 +93,13 @@ HWND WaitForDialogOf(DWORD process) {
   DialogSearch search{nullptr, nullptr, nullptr};
   search.process = process;
   search.any_owner = true;
+  return WaitForSearch(search);
+}
+
+HWND WaitForDialogOfImage(const wchar_t* image) {
+  DialogSearch search{nullptr, nullptr, nullptr};
+  search.any_owner = true;
+  search.image = image;
   return WaitForSearch(search);
 }
 

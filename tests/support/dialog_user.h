@@ -17,6 +17,8 @@ namespace talvex::test {
 HWND WaitForDialog(HWND owner, const wchar_t* title = nullptr);
 // The visible dialog of another process, whatever its owner, waited for; null when none came.
 HWND WaitForDialogOf(DWORD process);
+// The visible dialog of any process running the program of this file name, waited for.
+HWND WaitForDialogOfImage(const wchar_t* image);
 // Waits until the window is gone or hidden; false when it stayed.
 bool WaitUntilGone(HWND window);
 void Press(HWND dialog, int id);
