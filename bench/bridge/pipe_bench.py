@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
 """The bridge host over its pipes against the echo host, both started through the same Wine loader
 as the browser starts a native host (the caller named as the built host manifest allows it): the
-time from start to the first answer, and the time per
-call, in alternating rounds (the order swapped every round); medians printed. The echo host built with
-the bridge host's imports shows how much of the start is loading those libraries.
-    pipe_bench.py <loader> <echo host> <echo host with imports> <bridge host> <host manifest>
-                  <page origin> [rounds] [calls per round]"""
+time from start to the first answer, the first library call, and the time per call, in alternating
+rounds (the order swapped every round); medians printed. The echo host built with the bridge host's
+imports shows how much of the start is loading those libraries, the one that parses a URL with
+urlmon before its first answer how much is the hello's origin check alone. The library call is also
+made in-process (as a page's script makes it) in each round: the method's own cost, without the
+pipe and the host.
+    pipe_bench.py <loader> <echo host> <echo host with imports> <echo host with the URL parser>
+                  <in-process caller> <bridge host> <host manifest> <page origin>
+                  [rounds] [calls per round]
+BENCH_BRIDGE_BEFORE=<another TalvexBridge.exe> adds that host to the same rounds: a change measured
+against the host it replaces."""
 import json
 import os
 import statistics
@@ -63,9 +69,9 @@ def round_of(loader, exe, caller, origin, calls):
 
 
 def main():
-    loader, echo, echo_imports, echo_parser, bridge, manifest, origin = sys.argv[1:8]
-    rounds = int(sys.argv[8]) if len(sys.argv) > 8 else 9
-    calls = int(sys.argv[9]) if len(sys.argv) > 9 else 300
+    loader, echo, echo_imports, echo_parser, in_process, bridge, manifest, origin = sys.argv[1:9]
+    rounds = int(sys.argv[9]) if len(sys.argv) > 9 else 9
+    calls = int(sys.argv[10]) if len(sys.argv) > 10 else 300
     with open(manifest, encoding="utf-8") as f:
         caller = json.load(f)["allowed_origins"][0]
     contenders = [("echo", echo), ("echo with imports", echo_imports), ("echo with the URL parser", echo_parser),
@@ -74,12 +80,16 @@ def main():
         contenders.append(("bridge before", os.environ["BENCH_BRIDGE_BEFORE"]))
     bridges = [name for name, _ in contenders if name.startswith("bridge")]
     results = {name: [] for name, _ in contenders}
+    in_process_calls = []
     for r in range(rounds):
         order = list(contenders)
         if r % 2:
             order.reverse()
         for name, exe in order:
             results[name].append(round_of(loader, exe, caller, origin, calls))
+        made = subprocess.run([loader, in_process, str(calls)], stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, check=True)
+        in_process_calls.append(float(made.stdout.split()[0]) / 1000)
     median = lambda values: statistics.median(values) * 1000
     start = {name: median([first for first, _, _ in results[name]]) for name in results}
     print("bridge bench: %d rounds, %d calls of each kind per round, medians" % (rounds, calls))
@@ -93,6 +103,8 @@ def main():
     for kind in ("library call", "host refusal"):
         echo_call = median([per[kind] for _, _, per in results["echo"]])
         print("  per call, %s: echo %.3f ms" % (kind, echo_call))
+        if kind == "library call":
+            print("    the same call in-process %.3f ms" % median(in_process_calls))
         for name in bridges:
             call = median([per[kind] for _, _, per in results[name]])
             print("    %s %.3f ms (%.2fx)" % (name, call, call / echo_call))
