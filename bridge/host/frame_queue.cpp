@@ -3,10 +3,29 @@
 #include <utility>
 
 namespace talvex::bridge {
+namespace {
+
+DWORD Processors() {
+  SYSTEM_INFO system;
+  ::GetSystemInfo(&system);
+  return system.dwNumberOfProcessors;
+}
+
+}  // namespace
+
+FrameQueue::FrameQueue(size_t max_frames, size_t max_bytes, DWORD spin_us)
+    : max_frames_(max_frames), max_bytes_(max_bytes), spin_us_(Processors() > 1 ? spin_us : 0) {}
 
 // One frame is always taken, however large, so that the bound can never hold the stream still.
 bool FrameQueue::Full(size_t incoming) const {
   return !frames_.empty() && (frames_.size() >= max_frames_ || bytes_ + incoming > max_bytes_);
+}
+
+bool FrameQueue::Idle() const { return frames_.empty() && !ended_ && !stopped_; }
+
+void FrameQueue::Changed() {
+  changes_.fetch_add(1, std::memory_order_release);
+  changed_.WakeAll();
 }
 
 HWND FrameQueue::TakeSleeper() {
@@ -23,22 +42,41 @@ bool FrameQueue::Push(InboundFrame frame, HWND& wake) {
   bytes_ += frame.bytes.size();
   frames_.push_back(std::move(frame));
   wake = TakeSleeper();
-  changed_.WakeAll();
+  Changed();
   return true;
 }
 
 HWND FrameQueue::EndOfInput() {
   win::ScopedLock hold(lock_);
   ended_ = true;
-  changed_.WakeAll();
+  Changed();
   return TakeSleeper();
 }
 
+void FrameQueue::SpinWhileIdle() {
+  const unsigned seen = changes_.load(std::memory_order_acquire);
+  {
+    win::ScopedLock hold(lock_);
+    if (!Idle()) return;
+  }
+  LARGE_INTEGER frequency, start, now;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&start);
+  const LONGLONG budget = frequency.QuadPart * spin_us_ / 1000000;
+  for (unsigned turn = 1; changes_.load(std::memory_order_acquire) == seen; ++turn) {
+    YieldProcessor();
+    if (turn % 64 != 0) continue;
+    ::QueryPerformanceCounter(&now);
+    if (now.QuadPart - start.QuadPart >= budget) return;
+  }
+}
+
 FrameQueue::Taken FrameQueue::Wait(InboundFrame& out, DWORD timeout_ms) {
+  if (spin_us_ && timeout_ms) SpinWhileIdle();
   win::ScopedLock hold(lock_);
   sleeper_ = nullptr;
   const DWORD start = ::GetTickCount();
-  while (frames_.empty() && !ended_ && !stopped_) {
+  while (Idle()) {
     const DWORD waited = ::GetTickCount() - start;
     if (timeout_ms != INFINITE && waited >= timeout_ms) return Taken::kEmpty;
     changed_.Wait(lock_, timeout_ms == INFINITE ? INFINITE : timeout_ms - waited);
@@ -53,7 +91,7 @@ FrameQueue::Taken FrameQueue::Wait(InboundFrame& out, DWORD timeout_ms) {
 
 bool FrameQueue::SleepUnlessQueued(HWND window) {
   win::ScopedLock hold(lock_);
-  if (!frames_.empty() || ended_ || stopped_) return false;
+  if (!Idle()) return false;
   sleeper_ = window;
   return true;
 }
@@ -63,7 +101,7 @@ void FrameQueue::Stop() {
   stopped_ = true;
   frames_.clear();
   bytes_ = 0;
-  changed_.WakeAll();
+  Changed();
 }
 
 }  // namespace talvex::bridge

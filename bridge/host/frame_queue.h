@@ -5,9 +5,11 @@
 //
 // Handing a frame over costs no trip to the platform's server while the STA waits here for its
 // next frame; only once it has gone to sleep in its message loop does the reader wake it through
-// its window.
+// its window. Right after a call the STA first spins a little: a caller's next frame often comes
+// within microseconds of the last reply, and taking it on a running thread saves waking one.
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -25,7 +27,9 @@ struct InboundFrame {
 
 class FrameQueue {
  public:
-  FrameQueue(size_t max_frames, size_t max_bytes) : max_frames_(max_frames), max_bytes_(max_bytes) {}
+  // `spin_us`: how long the STA spins for a frame before it sleeps (none on one processor, where
+  // spinning would only hold off the reader).
+  FrameQueue(size_t max_frames, size_t max_bytes, DWORD spin_us);
   FrameQueue(const FrameQueue&) = delete;
   FrameQueue& operator=(const FrameQueue&) = delete;
 
@@ -47,9 +51,13 @@ class FrameQueue {
  private:
   bool Full(size_t incoming) const;
   HWND TakeSleeper();
+  bool Idle() const;  // with the lock held
+  void Changed();     // with the lock held
+  void SpinWhileIdle();
 
   const size_t max_frames_;
   const size_t max_bytes_;
+  const DWORD spin_us_;
   win::CriticalSection lock_;
   win::ConditionVariable changed_;
   std::deque<InboundFrame> frames_;
@@ -57,6 +65,7 @@ class FrameQueue {
   bool ended_ = false;
   bool stopped_ = false;
   HWND sleeper_ = nullptr;
+  std::atomic<unsigned> changes_{0};  // counts what ends a wait, for the spin to watch without the lock
 };
 
 }  // namespace talvex::bridge

@@ -34,6 +34,9 @@ constexpr size_t kQueuedBytes = 2 * talvex::bridge::kRequestLimit;
 // How long the STA waits for the next frame, and at most goes without looking at its messages,
 // before it sleeps in its message loop: a page's calls in a row then cost no trip to the server.
 constexpr DWORD kLingerMs = 2;
+// How long the STA spins for the next frame first: a caller that sends its next request as soon
+// as it has read a reply is answered without waking a sleeping thread.
+constexpr DWORD kSpinUs = 100;
 
 // The extension's word that the page went while a call of its ran: the end of the input, with the
 // pipe kept open so that the browser leaves the host to finish that call.
@@ -130,7 +133,7 @@ int Serve(HANDLE input, HANDLE output) {
         if (written == WriteResult::kBroken) output_open = false;
       },
       [&] { return apartment.Enter(); });
-  const auto queue = std::make_shared<FrameQueue>(kQueuedFrames, kQueuedBytes);
+  const auto queue = std::make_shared<FrameQueue>(kQueuedFrames, kQueuedBytes, kSpinUs);
   std::unique_ptr<Reader> reader(new Reader{input, queue});
   const talvex::win::unique_handle thread(::CreateThread(nullptr, 0, &ReadFrames, reader.get(), 0, nullptr));
   if (!thread) return 5;
