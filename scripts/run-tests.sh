@@ -14,6 +14,7 @@ build=${TALVEX_BUILD_DIR:-$default_build}
 archs=${TALVEX_ARCHS:-x86 x64}
 jobs=${TALVEX_JOBS:-$(nproc)}
 source "$root/scripts/wine-env.sh"
+talvex_without_address_randomisation "$root/scripts/run-tests.sh" "$@"
 
 arch_build() { if [ "$1" = x64 ]; then echo "$build/x64"; else echo "$build"; fi; }
 

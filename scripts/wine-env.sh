@@ -1,6 +1,23 @@
 # What the test runner and the demonstration share: the build, the X server, the Wine settings,
 # the prefixes and the fixture web server. Source it, then call the functions.
 
+# Wine 8's 64-bit loader is a program at a fixed address (0x7d000000), and the kernel may put a
+# 64-bit process's heap anywhere in the gigabyte above its program, which holds the address Wine
+# maps the shared user data at (0x7ffe0000). About one start in 5,000 then ends at once with exit
+# status 1 ("failed to map the shared user data", shown only with WINEDEBUG=err+all), or with
+# error 1359 when a Windows program started it. Runs the calling script again with address-space
+# randomisation off, for it and all it starts, unless it is off already or the system refuses.
+talvex_without_address_randomisation() {
+  local script=$1 machine
+  shift
+  machine=$(uname -m)
+  (( 0x$(cat /proc/self/personality) & 0x0040000 )) && return 0
+  if setarch "$machine" --addr-no-randomize true 2>/dev/null; then
+    exec setarch "$machine" --addr-no-randomize bash "$script" "$@"
+  fi
+  echo "wine-env: address-space randomisation stays on (setarch refused): now and then a 64-bit Wine program may fail to start" >&2
+}
+
 # The architecture is a setting: x86 (the default; win32 prefixes, the 32-bit loader) or x64 (win64
 # prefixes, the 64-bit loader and script host). Pass it to talvex_build and talvex_wine_env, or set
 # TALVEX_ARCH.
