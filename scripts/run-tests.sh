@@ -18,6 +18,7 @@ build=${TALVEX_BUILD_DIR:-$default_build}
 archs=${TALVEX_ARCHS:-x86 x64}
 jobs=${TALVEX_JOBS:-$(nproc)}
 source "$root/scripts/wine-env.sh"
+talvex_without_address_randomisation "$root/scripts/run-tests.sh" "$@"
 
 arch_build() { if [ "$1" = x64 ]; then echo "$build/x64"; else echo "$build"; fi; }
 
@@ -84,7 +85,7 @@ run_suite() (
   trap 'talvex_stop_all "$suite_dir"' EXIT
   start=$(date +%s)
   talvex_start_displays "$suite_dir"
-  talvex_fresh_prefixes "$suite_dir"
+  talvex_fresh_prefixes "$suite_dir" || { echo "run-tests: the $arch prefixes could not be set up"; exit 1; }
   echo "run-tests: $arch prefixes ready in $(( $(date +%s) - start ))s"
   talvex_start_fixture_server "$suite_dir" "$root/tests/fixtures/store"
   cd "$suite_dir"
