@@ -39,10 +39,10 @@ in_jail() {
 
 # The chroot: Wine 10 of both bitnesses and what the suite runs beside it (X server, ctest, the
 # fixture server, the packaging tools, the browsers, node and TypeScript, the newer objdump, and
-# the compilers, Ninja and make for the package test that builds a preset as an administrator
-# would).
+# the compilers, widl with the platform's IDL files, Ninja and make for the package test that
+# builds a preset as an administrator would).
 packages=(wine wine32:i386 wine64 xvfb xauth cmake ninja-build make python3 openssl file binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
+          binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libwine-dev
           msitools wixl osslsigncode chromium firefox-esr nodejs node-typescript procps)
 if [ "$(cat "$jail/.talvex-chroot" 2>/dev/null)" != "${packages[*]}" ]; then
   if ! command -v debootstrap >/dev/null; then
