@@ -44,7 +44,7 @@ run_suite() (
   trap 'talvex_stop_all "$suite_dir"' EXIT
   start=$(date +%s)
   talvex_start_displays "$suite_dir"
-  talvex_fresh_prefixes "$suite_dir"
+  talvex_fresh_prefixes "$suite_dir" || { echo "run-tests: the $arch prefixes could not be set up"; exit 1; }
   echo "run-tests: $arch prefixes ready in $(( $(date +%s) - start ))s"
   talvex_start_fixture_server "$suite_dir" "$root/tests/fixtures/store"
   cd "$suite_dir"

@@ -167,7 +167,7 @@ PY
 # for the run and registers that variant's DLL; each name after the variant gets another such
 # prefix of that variant.
 talvex_fresh_prefix() {
-  local build=$1 variant=$2 name pids=()
+  local build=$1 variant=$2 name pids=() status=0
   shift 2
   talvex_settled_template "$build" || return 1
   for name in "$variant" "$@"; do
@@ -179,31 +179,39 @@ talvex_fresh_prefix() {
     talvex_keep_prefix "$build" "$variant" "$name" &
     pids+=($!)
   done
-  for p in "${pids[@]}"; do wait "$p"; done
+  for p in "${pids[@]}"; do wait "$p" || status=1; done
+  return $status
 }
 
 # One kept server for the run in a settled prefix, started with detached standard handles
 # (otherwise every test waits for the server's linger), its system processes started once, and
-# the variant's DLL registered.
+# the variant's DLL registered. A step that fails spoils every test of the prefix (a program whose
+# server goes away ends with 1 and no output), so it fails the set-up instead.
 talvex_keep_prefix() {
   local build=$1 variant=$2 name=$3
   (
     export WINEPREFIX="$build/wine/$name"
     local display_var="TALVEX_DISPLAY_$name"
     export DISPLAY="${!display_var:-${DISPLAY:-}}"
-    wineserver -p </dev/null >/dev/null 2>&1
-    "$TALVEX_WINE_LOADER" cmd /c exit </dev/null >/dev/null 2>&1
+    failed() { echo "wine-env: prefix $name: $1 failed with $2" >&2; exit 1; }
+    # 2: a server already serves the folder (one still ending, or one of a removed folder whose
+    # inode the fresh copy reuses).
+    wineserver -p </dev/null >/dev/null 2>&1 || failed "starting its kept wineserver" $?
+    "$TALVEX_WINE_LOADER" cmd /c exit </dev/null >/dev/null 2>&1 || failed "its first program" $?
     # The "reg" prefix is for the registration tests, which register and unregister themselves;
     # "wow" holds the URL-file build of both bitnesses, each registered by its own regsvr32.
     case $variant in
       reg) ;;
       wow)
-        "$TALVEX_WINE_LOADER" regsvr32 /s "$build/url/Talvex.dll" </dev/null >/dev/null 2>&1
+        "$TALVEX_WINE_LOADER" regsvr32 /s "$build/url/Talvex.dll" </dev/null >/dev/null 2>&1 ||
+          failed "registering $build/url/Talvex.dll" $?
         local x86_dll=${TALVEX_X86_BUILD_DIR:-}/url/Talvex.dll
         if [ -n "${TALVEX_X86_BUILD_DIR:-}" ] && [ -f "$x86_dll" ]; then
-          wine 'C:\windows\syswow64\regsvr32.exe' /s "$x86_dll" </dev/null >/dev/null 2>&1
+          wine 'C:\windows\syswow64\regsvr32.exe' /s "$x86_dll" </dev/null >/dev/null 2>&1 ||
+            failed "registering $x86_dll" $?
         fi ;;
-      *) "$TALVEX_WINE_LOADER" regsvr32 /s "$build/$variant/Talvex.dll" </dev/null >/dev/null 2>&1 ;;
+      *) "$TALVEX_WINE_LOADER" regsvr32 /s "$build/$variant/Talvex.dll" </dev/null >/dev/null 2>&1 ||
+           failed "registering $build/$variant/Talvex.dll" $? ;;
     esac
   )
 }
@@ -245,7 +253,9 @@ talvex_fresh_prefixes() {
     esac
     pids+=($!)
   done
-  for p in "${pids[@]}"; do wait "$p"; done
+  local status=0
+  for p in "${pids[@]}"; do wait "$p" || status=1; done
+  return $status
 }
 
 # Starts the loopback fixture web server on a free port, serving the files of the folders given
