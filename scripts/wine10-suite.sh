@@ -26,7 +26,9 @@ done
 # the targets inside the chroot) in $jail_mounts.
 jail_mounts=
 in_jail() {
-  local mounts="mount -t proc proc '$jail/proc' && mount --rbind /dev '$jail/dev' && mount --rbind /sys '$jail/sys'"
+  # The chroot's root a mount of its own, so that a test can make its own mounts private in it.
+  local mounts="mount --bind '$jail' '$jail' && mount -t proc proc '$jail/proc'"
+  mounts+=" && mount --rbind /dev '$jail/dev' && mount --rbind /sys '$jail/sys'"
   mounts+=" && mount -t tmpfs tmpfs '$jail/tmp'"
   local source target
   while read -r source target; do
@@ -36,9 +38,12 @@ in_jail() {
 }
 
 # The chroot: Wine 10 of both bitnesses and what the suite runs beside it (X server, ctest, the
-# fixture server, the packaging tools, the browser, node and TypeScript, the newer objdump).
-packages=(wine wine32:i386 wine64 xvfb xauth cmake python3 openssl binutils-mingw-w64-i686
-          binutils-mingw-w64-x86-64 msitools wixl osslsigncode chromium nodejs node-typescript procps)
+# fixture server, the packaging tools, the browsers, node and TypeScript, the newer objdump, and
+# the compilers, widl with the platform's IDL files, Ninja and make for the package test that
+# builds a preset as an administrator would).
+packages=(wine wine32:i386 wine64 xvfb xauth cmake ninja-build make python3 openssl file binutils-mingw-w64-i686
+          binutils-mingw-w64-x86-64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools libwine-dev
+          msitools wixl osslsigncode chromium firefox-esr nodejs node-typescript procps)
 if [ "$(cat "$jail/.talvex-chroot" 2>/dev/null)" != "${packages[*]}" ]; then
   if ! command -v debootstrap >/dev/null; then
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends debootstrap >/dev/null
