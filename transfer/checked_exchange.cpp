@@ -1,46 +1,26 @@
 #include "transfer/checked_exchange.h"
 
 #include <shlwapi.h>
+#include <winhttp.h>
 
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "policy/origin.h"
 #include "server/log.h"
 #include "transfer/http_exchange.h"
 #include "win/ansi_text.h"
 #include "win/automation.h"
-#include "win/com_ptr.h"
+#include "win/internet_handle.h"
+#include "win/last_error.h"
 
 namespace talvex::transfer {
-
-// The platform's WinHTTP request object (IWinHttpRequest), declared here because the MinGW
-// headers have none; the members in the platform's order. Outside the unnamed namespace: there a
-// compiler may conclude that nothing implements it and replace the calls.
-struct WinHttpRequest : public IDispatch {
-  virtual HRESULT STDMETHODCALLTYPE SetProxy(LONG setting, VARIANT server, VARIANT bypass) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetCredentials(BSTR user, BSTR password, LONG flags) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Open(BSTR method, BSTR url, VARIANT asynchronous) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetRequestHeader(BSTR header, BSTR value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetResponseHeader(BSTR header, BSTR* value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetAllResponseHeaders(BSTR* headers) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Send(VARIANT body) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_Status(LONG* status) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_StatusText(BSTR* text) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_ResponseText(BSTR* body) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_ResponseBody(VARIANT* body) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_ResponseStream(VARIANT* body) = 0;
-  virtual HRESULT STDMETHODCALLTYPE get_Option(LONG option, VARIANT* value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE put_Option(LONG option, VARIANT value) = 0;
-  virtual HRESULT STDMETHODCALLTYPE WaitForResponse(VARIANT timeout, VARIANT_BOOL* succeeded) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Abort() = 0;
-};
-
 namespace {
 
-const CLSID kCLSID_WinHttpRequest = {0x2087C2F4, 0x2CEF, 0x4953, {0xA8, 0xAB, 0x66, 0x77, 0x9B, 0x67, 0x04, 0x95}};
-const IID kIID_IWinHttpRequest = {0x016FE2EC, 0xB2C8, 0x45F8, {0xB2, 0x3B, 0x39, 0xE5, 0x3A, 0x75, 0x39, 0x6B}};
-const LONG kEnableRedirects = 6;  // WinHttpRequestOption_EnableRedirects
+// What the platform's WinHTTP request object sends; servers that tell clients apart see the same.
+const wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
 
 // As many hops as the platform's components follow by themselves.
 const int kMostHops = 10;
@@ -49,15 +29,18 @@ bool IsRedirect(LONG status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-std::wstring ResponseHeader(WinHttpRequest* request, const wchar_t* name) {
-  win::unique_bstr header_name = win::MakeBstr(name);
-  if (!header_name) throw std::bad_alloc();
-  BSTR value = nullptr;
-  const HRESULT hr = request->GetResponseHeader(header_name.get(), &value);
-  win::unique_bstr owned(value);
-  if (FAILED(hr) || !owned) return std::wstring();
-  // Up to the first zero: Wine's object counts the terminating zero in the string's length.
-  return std::wstring(owned.get());
+// The value of a response header, or an empty text when the server sent none.
+std::wstring ResponseHeader(HINTERNET request, const wchar_t* name) {
+  DWORD size = 0;
+  if (::WinHttpQueryHeaders(request, WINHTTP_QUERY_CUSTOM, name, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                            WINHTTP_NO_HEADER_INDEX) ||
+      ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+    return std::wstring();
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_CUSTOM, name, &value[0], &size, WINHTTP_NO_HEADER_INDEX))
+    return std::wstring();
+  return std::wstring(value.c_str());
 }
 
 // The Location resolved against the URL it answered; empty when it cannot be.
@@ -75,48 +58,116 @@ std::wstring NextHop(const std::wstring& from, const std::wstring& location) {
   return policy::CanonicalUrl(combined.c_str());
 }
 
-// One request of the chain, on the object made for the exchange.
+// One request of the chain.
 struct Hop {
   std::wstring method;
   std::wstring url;
   bool sends_body;
 };
 
+// The request of one hop, ready to send: connected, redirects off, the body asked for unencoded.
+// The step that failed is named in `step`.
+HRESULT OpenHop(HINTERNET session, const Hop& hop, win::unique_hinternet& connection, win::unique_hinternet& request,
+                const char*& step) {
+  step = "open";
+  URL_COMPONENTS parts = {};
+  parts.dwStructSize = sizeof(parts);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (!::WinHttpCrackUrl(hop.url.c_str(), 0, 0, &parts)) return win::HResultFromLastError();
+  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  connection.reset(::WinHttpConnect(session, host.c_str(), parts.nPort, 0));
+  if (!connection) return win::HResultFromLastError();
+  const wchar_t* accept_types[] = {L"*/*", nullptr};
+  request.reset(::WinHttpOpenRequest(connection.get(), hop.method.c_str(), path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                     accept_types, parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+  if (!request) return win::HResultFromLastError();
+  DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
+  if (!::WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects)))
+    return win::HResultFromLastError();
+  step = "setRequestHeader";
+  const std::wstring accept = std::wstring(kAcceptEncoding) + L": " + kIdentity;
+  if (!::WinHttpAddRequestHeaders(request.get(), accept.c_str(), static_cast<DWORD>(-1),
+                                  WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+    return win::HResultFromLastError();
+  return S_OK;
+}
+
+// Sends the request and reads the whole answer, as the request object's send() does.
+HRESULT SendHop(HINTERNET request, const Hop& hop, const VARIANT& body, std::vector<unsigned char>& received) {
+  const bool has_body = hop.sends_body && hop.method != L"GET" && body.vt == (VT_ARRAY | VT_UI1) && body.parray &&
+                        ::SafeArrayGetDim(body.parray) == 1;
+  win::SafeArrayDataLock lock(has_body ? body.parray : nullptr);
+  if (has_body && FAILED(lock.result())) return lock.result();
+  const DWORD size = has_body ? body.parray->rgsabound[0].cElements : 0;
+  if (!::WinHttpSendRequest(request, WINHTTP_NO_ADDITIONAL_HEADERS, 0, has_body ? lock.data() : WINHTTP_NO_REQUEST_DATA,
+                            size, size, 0) ||
+      !::WinHttpReceiveResponse(request, nullptr))
+    return win::HResultFromLastError();
+  received.clear();
+  for (;;) {
+    DWORD available = 0;
+    if (!::WinHttpQueryDataAvailable(request, &available)) return win::HResultFromLastError();
+    if (available == 0) return S_OK;
+    const size_t offset = received.size();
+    received.resize(offset + available);
+    DWORD read = 0;
+    if (!::WinHttpReadData(request, &received[offset], available, &read)) return win::HResultFromLastError();
+    received.resize(offset + read);
+    if (read == 0) return S_OK;
+  }
+}
+
+HRESULT Status(HINTERNET request, LONG& status) {
+  DWORD value = 0;
+  DWORD size = sizeof(value);
+  if (!::WinHttpQueryHeaders(request, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER, WINHTTP_HEADER_NAME_BY_INDEX,
+                             &value, &size, WINHTTP_NO_HEADER_INDEX))
+    return win::HResultFromLastError();
+  status = static_cast<LONG>(value);
+  return S_OK;
+}
+
+// The received bytes as the byte array callers get.
+HRESULT StoreBody(const std::vector<unsigned char>& received, VARIANT* response) {
+  win::unique_safearray array(::SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(received.size())));
+  if (!array) return E_OUTOFMEMORY;
+  if (!received.empty()) {
+    win::SafeArrayDataLock lock(array.get());
+    if (FAILED(lock.result())) return lock.result();
+    std::memcpy(lock.data(), received.data(), received.size());
+  }
+  ::VariantClear(response);
+  response->vt = VT_ARRAY | VT_UI1;
+  response->parray = array.release();
+  return S_OK;
+}
+
 }  // namespace
 
 long CheckedExchange(const policy::ServerGate& gate, const ExchangeCall& call, const VARIANT& body,
                      VARIANT* response) {
-  win::com_ptr<WinHttpRequest> request;
-  HRESULT hr = ::CoCreateInstance(kCLSID_WinHttpRequest, nullptr, CLSCTX_INPROC_SERVER, kIID_IWinHttpRequest,
-                                  request.put_void());
-  if (FAILED(hr)) {
-    WriteLog("XMLHttpRequest -- IXMLHTTPRequestPtr.CreateInstance() failed, HRESULT = %X", static_cast<unsigned>(hr));
-    return hr;
-  }
   // Each URL is requested as the policy's parser canonicalised it when it was checked.
   Hop hop{win::WideFromAnsi(call.method), policy::CanonicalUrl(win::WideFromAnsi(call.url).c_str()), true};
-  win::unique_bstr accept_name = win::MakeBstr(kAcceptEncoding);
-  win::unique_bstr accept_value = win::MakeBstr(kIdentity);
-  win::ScopedVariant synchronous, no_redirects;
-  synchronous.SetBool(false);
-  no_redirects.SetBool(false);
-  if (!accept_name || !accept_value) return E_OUTOFMEMORY;
   if (!IsWebUrl(call.url) || !IsWebUrl(hop.url.c_str())) return StepFailed("open", kUnknownProtocol, call);
-  const VARIANT no_body = NoRequestBody();
+  // Synchronous: every call is done when it returns, so nothing writes into this frame later.
+  win::unique_hinternet session(
+      ::WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  if (!session) return StepFailed("open", win::HResultFromLastError(), call);
 
+  std::vector<unsigned char> received;
   for (int hops = 0;; ++hops) {
-    win::unique_bstr method_text = win::MakeBstr(hop.method.c_str());
-    win::unique_bstr url_text = win::MakeBstr(hop.url.c_str());
-    if (!method_text || !url_text) return E_OUTOFMEMORY;
-    hr = request->Open(method_text.get(), url_text.get(), *synchronous.get());
-    if (SUCCEEDED(hr)) hr = request->put_Option(kEnableRedirects, *no_redirects.get());
-    if (FAILED(hr)) return StepFailed("open", hr, call);
-    hr = request->SetRequestHeader(accept_name.get(), accept_value.get());
-    if (FAILED(hr)) return StepFailed("setRequestHeader", hr, call);
-    hr = request->Send(hop.sends_body ? body : no_body);
+    win::unique_hinternet connection, request;
+    const char* step = "open";
+    HRESULT hr = OpenHop(session.get(), hop, connection, request, step);
+    if (FAILED(hr)) return StepFailed(step, hr, call);
+    hr = SendHop(request.get(), hop, body, received);
     if (FAILED(hr)) return StepFailed("send", hr, call);
     LONG status = 0;
-    hr = request->get_Status(&status);
+    hr = Status(request.get(), status);
     if (FAILED(hr)) return StepFailed("get_status", hr, call);
 
     const std::wstring next = IsRedirect(status) && hops < kMostHops
@@ -136,15 +187,11 @@ long CheckedExchange(const policy::ServerGate& gate, const ExchangeCall& call, c
       continue;
     }
 
-    hr = request->get_ResponseBody(response);
+    hr = StoreBody(received, response);
     if (FAILED(hr)) return StepFailed("get_responseBody", hr, call);
     if (const long failed = StatusResult(status, call)) return failed;
-    if (const long failed = BodyResult(ResponseHeader(request.get(), L"Content-Encoding"),
-                                       ResponseHeader(request.get(), L"Content-Length"), *response, call))
-      return failed;
-    hr = request->Abort();
-    if (FAILED(hr)) return StepFailed("abort", hr, call);
-    return 0;
+    return BodyResult(ResponseHeader(request.get(), L"Content-Encoding"),
+                      ResponseHeader(request.get(), L"Content-Length"), *response, call);
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The exchange under a site policy: the platform's WinHTTP request object with its own redirects
-// turned off, each Location followed here once the gate allows it, so that no hop to a server the
-// policy does not list is ever requested.
+// The exchange under a site policy: WinHTTP called synchronously with its own redirects turned
+// off, each Location followed here once the gate allows it, so that no hop to a server the policy
+// does not list is ever requested.
 #include <windows.h>
 #include <oleauto.h>
 

@@ -10,7 +10,7 @@ case $arch in
 esac
 dump=$($objdump -p "$dll")
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
-allowed="advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shlwapi.dll user32.dll"
+allowed="advapi32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll shlwapi.dll user32.dll winhttp.dll"
 on_first_use="comdlg32.dll shell32.dll version.dll"
 status=0
 printf '%s\n' "$dump" | grep -q "file format $format\$" || { echo "FAIL: not $format"; status=1; }

@@ -14,6 +14,7 @@
 #include "win/automation.h"
 #include "win/com_ptr.h"
 #include "win/handles.h"
+#include "win/internet_handle.h"
 #include "win/last_error.h"
 #include "win/mutex_hold.h"
 #include "win/unique_any.h"
@@ -135,6 +136,31 @@ TEST(UniqueAny, FileOwnerTakesNullAndInvalidHandleAsEmpty) {
   event.reset(raw);
   DWORD flags = 0;
   EXPECT_TRUE(::GetHandleInformation(raw, &flags)) << "resetting to its own handle closed it";
+}
+
+// A closed WinHTTP handle no longer answers a query; one taken back by release() still does.
+TEST(UniqueAny, InternetOwnerClosesItsSession) {
+  const auto open = [] {
+    return ::WinHttpOpen(L"owner test", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  };
+  const auto answers = [](HINTERNET handle) {
+    DWORD timeout = 0;
+    DWORD size = sizeof(timeout);
+    return ::WinHttpQueryOption(handle, WINHTTP_OPTION_CONNECT_TIMEOUT, &timeout, &size) != FALSE;
+  };
+  HINTERNET closed = nullptr;
+  {
+    talvex::win::unique_hinternet session(open());
+    ASSERT_TRUE(session);
+    closed = session.get();
+    EXPECT_TRUE(answers(closed));
+  }
+  EXPECT_FALSE(answers(closed)) << "the session outlived its owner";
+  talvex::win::unique_hinternet kept(open());
+  ASSERT_TRUE(kept);
+  const HINTERNET raw = kept.release();
+  EXPECT_TRUE(answers(raw));
+  ::WinHttpCloseHandle(raw);
 }
 
 TEST(ComPtr, CountsStayBalanced) {
